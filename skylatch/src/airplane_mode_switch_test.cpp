@@ -1,0 +1,100 @@
+#include "skylatch/src/airplane_mode_switch.h"
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/radio/radio_manager_fake.h"
+
+namespace telvo::skylatch {
+namespace {
+
+// Runs the switch on `fake` (kept by the test) and returns what it printed.
+struct Outcome {
+    int result;
+    std::string printed;
+};
+
+Outcome run(radio::FakeRadioManager& fake, bool creatable = true) {
+    std::FILE* out = std::tmpfile();
+    const int result = switch_airplane_mode(
+        [&]() -> Result<std::unique_ptr<radio::RadioManager>> {
+            if (!creatable) return Error{"no radio management"};
+            // Hand out a forwarding manager so the test keeps the fake's state.
+            struct Forward final : radio::RadioManager {
+                radio::FakeRadioManager& f;
+                explicit Forward(radio::FakeRadioManager& fake) : f(fake) {}
+                Result<bool> get_system_radio_state() override {
+                    return f.get_system_radio_state();
+                }
+                Status set_system_radio_state(bool on) override {
+                    return f.set_system_radio_state(on);
+                }
+            };
+            return std::unique_ptr<radio::RadioManager>(std::make_unique<Forward>(fake));
+        },
+        out);
+    std::rewind(out);
+    std::string printed;
+    for (int c; (c = std::fgetc(out)) != EOF;) printed += static_cast<char>(c);
+    std::fclose(out);
+    return {result, printed};
+}
+
+TEST(SwitchAirplaneMode, RadiosOnPrintsOffTurnsThemOffAndReturnsZero) {
+    radio::FakeRadioManager fake;
+    fake.radios_on = true;
+    const Outcome r = run(fake);
+    EXPECT_EQ(r.printed, "Old flight-mode state was: off\n");
+    EXPECT_EQ(r.result, 0);
+    EXPECT_FALSE(fake.radios_on);
+}
+
+TEST(SwitchAirplaneMode, RadiosOffPrintsOnTurnsThemOnAndReturnsNonzero) {
+    radio::FakeRadioManager fake;
+    fake.radios_on = false;
+    const Outcome r = run(fake);
+    EXPECT_EQ(r.printed, "Old flight-mode state was: on\n");
+    EXPECT_NE(r.result, 0);
+    EXPECT_TRUE(fake.radios_on);
+}
+
+TEST(SwitchAirplaneMode, TwoTogglesRestoreTheState) {
+    for (bool start : {true, false}) {
+        radio::FakeRadioManager fake;
+        fake.radios_on = start;
+        run(fake);
+        run(fake);
+        EXPECT_EQ(fake.radios_on, start);
+        EXPECT_EQ(fake.sets.size(), 2u);
+    }
+}
+
+TEST(SwitchAirplaneMode, WithoutRadioManagementPrintsNothingAndReturnsZero) {
+    radio::FakeRadioManager fake;
+    const Outcome r = run(fake, false);
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(fake.sets.empty());
+}
+
+TEST(SwitchAirplaneMode, FailedReadsCountAsRadiosOff) {
+    radio::FakeRadioManager fake;
+    fake.fail_reads = true;
+    const Outcome r = run(fake);
+    EXPECT_EQ(r.printed, "Old flight-mode state was: on\n");
+    EXPECT_EQ(fake.sets, std::vector<bool>{true});
+    EXPECT_EQ(r.result, 0);
+}
+
+TEST(SwitchAirplaneMode, AFailedSetReturnsTheStateThatStayed) {
+    radio::FakeRadioManager fake;
+    fake.fail_sets = true;
+    const Outcome r = run(fake);
+    EXPECT_EQ(r.printed, "Old flight-mode state was: off\n");
+    EXPECT_EQ(r.result, 1);
+}
+
+}  // namespace
+}  // namespace telvo::skylatch

@@ -1,0 +1,3 @@
+/// <reference types="vite/client" />
+
+declare const __TELVO_VERSION__: string;

@@ -15,19 +15,7 @@
 namespace telvo::process {
 namespace {
 
-// Puts a folder of scripts first on PATH for one test.
-class ScriptsOnPath {
-  public:
-    explicit ScriptsOnPath(const std::filesystem::path& dir) {
-        const char* old = std::getenv("PATH");
-        saved_ = old != nullptr ? old : "";
-        ::setenv("PATH", (dir.string() + ":" + saved_).c_str(), 1);
-    }
-    ~ScriptsOnPath() { ::setenv("PATH", saved_.c_str(), 1); }
-
-  private:
-    std::string saved_;
-};
+using ScriptsOnPath = testing::ScopedPath;
 
 class ProcessesTest : public ::testing::Test {
   protected:

@@ -2,9 +2,13 @@
 
 #include "platform/wmi/battery_provider.h"
 #include "platform/wmi/bios_provider.h"
+#include "platform/wmi/disk_drive_provider.h"
+#include "platform/wmi/disk_entity_provider.h"
 #include "platform/wmi/firmware_entity_provider.h"
 #include "platform/wmi/locator.h"
 #include "platform/wmi/network_adapter_provider.h"
+#include "platform/wmi/scsi_controller_provider.h"
+#include "platform/wmi/storage_associations.h"
 
 namespace telvo::wmi {
 
@@ -14,6 +18,11 @@ ProviderSet linux_providers(const SystemPaths& paths) {
     set.classes.push_back(make_firmware_entity_provider(paths));
     set.classes.push_back(make_battery_provider(paths));
     set.classes.push_back(make_network_adapter_provider(paths));
+    set.classes.push_back(make_disk_drive_provider(paths));
+    set.classes.push_back(make_disk_entity_provider(paths));
+    set.classes.push_back(make_scsi_controller_provider(paths));
+    set.associations.push_back(make_pnp_device_provider(paths));
+    set.associations.push_back(make_scsi_controller_device_provider(paths));
     // Association providers (ASSOCIATORS OF) are listed in set.associations.
     return set;
 }

@@ -7,7 +7,10 @@
 
 #include "platform/firmware/firmware_variables.h"
 #include "platform/firmware/token_privileges.h"
+#include "platform/wmi/locator.h"
 #include "varnook/include/varnook.h"
+#include "varnook/src/device_setup.h"
+#include "varnook/src/high_speed_ssd.h"
 #include "varnook/src/uefi_variable_access.h"
 
 namespace {
@@ -61,5 +64,15 @@ VARNOOK_EXPORT void WriteUefiExt(int32_t start, int32_t end, const unsigned char
     try {
         SystemAccess().access.write_uefi_ext(start, end, data);
     } catch (...) {
+    }
+}
+
+VARNOOK_EXPORT int IsHighSpeedSSD(void) {
+    try {
+        const auto locator = telvo::wmi::system_locator();
+        const auto setup = telvo::varnook::make_system_device_setup();
+        return telvo::varnook::IsHighSpeedSSD(*locator, *setup, stdout);
+    } catch (...) {
+        return 0;
     }
 }

@@ -1,0 +1,57 @@
+// One HTTP GET whose body is pulled by the caller, read by read, each with its own time limit.
+//
+// The caller decides when to read, so it can look at other things (a stop request) before every
+// read and hand each chunk on as it comes. Redirects are not followed: a 3xx answer is the answer.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/result.h"
+
+namespace telvo {
+
+struct HttpRequest {
+    std::string url;
+    // Header lines "Name: value", sent in this order. Accept "*/*" is sent unless given here.
+    std::vector<std::string> headers;
+    // The longest wait for the answer's head, and for each read of the body.
+    std::chrono::milliseconds timeout{30'000};
+    // The most one read of the socket takes in.
+    std::size_t receive_buffer_size = 1 << 20;
+};
+
+class HttpStream {
+  public:
+    // Sends `request` and waits until the head of the answer has arrived. Fails with the
+    // client's message when the URL is unusable, the connection fails, or no head comes in time.
+    static Result<std::unique_ptr<HttpStream>> open(const HttpRequest& request);
+    ~HttpStream();
+    HttpStream(const HttpStream&) = delete;
+    HttpStream& operator=(const HttpStream&) = delete;
+
+    int status() const;
+    // The first header of that name (compared ignoring case), its value without the whitespace
+    // around it; nullopt when the answer has none.
+    std::optional<std::string> header(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>>& headers() const;
+
+    // Reads up to `dest.size()` bytes of the body, waiting at most the request's timeout for the
+    // first of them. 0 means the body has ended; a broken connection, a body shorter than
+    // announced and a timeout are errors.
+    Result<std::size_t> read(std::span<char> dest);
+
+  private:
+    struct Impl;
+    explicit HttpStream(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace telvo

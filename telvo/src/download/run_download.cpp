@@ -1,0 +1,226 @@
+#include "telvo/src/download/run_download.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "telvo/src/download/download_progress.h"
+#include "telvo/src/download/http_stream.h"
+#include "telvo/src/download/partial_file.h"
+#include "telvo/src/download/sha256_hex.h"
+#include "telvo/src/download/url_file_name.h"
+
+namespace telvo {
+namespace {
+
+// Header values are used only when they are visible ASCII or tabs.
+bool visible_ascii(std::string_view value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte != 9 && (byte < 32 || byte > 126)) return false;
+    }
+    return true;
+}
+
+// An unsigned 64-bit decimal number: an optional "+", then digits only.
+std::optional<std::uint64_t> parse_u64(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// The package size a Content-Range value gives: what follows its last "/", or the whole value.
+std::optional<std::uint64_t> content_range_size(std::string_view value) {
+    const std::size_t slash = value.rfind('/');
+    return parse_u64(slash == std::string_view::npos ? value : value.substr(slash + 1));
+}
+
+class Attempt {
+  public:
+    Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file,
+            std::chrono::milliseconds timeout)
+        : job_(job), stop_(std::move(stop)), file_(std::move(file)), timeout_(timeout) {}
+    ~Attempt() { file_.close(); }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+
+    Status run();
+
+  private:
+    void emit() { emit_progress(job_, payload_); }
+    Result<std::unique_ptr<HttpStream>> send_request();
+    Status take_answer_head(const HttpStream& answer);
+    // The read loop; success means "go on to the check".
+    Status read_body(HttpStream& answer);
+    Status check();
+
+    DownloadJob& job_;
+    Receiver<bool> stop_;
+    PartialFile file_;
+    std::chrono::milliseconds timeout_;
+    DownloadProgress payload_;
+};
+
+Status Attempt::run() {
+    if (job_.done) {
+        payload_.background = DownloadState::Done;
+        emit();
+        return Status::success();
+    }
+    if (open_partial_file(file_, false)) job_.progress->set(file_.held_size().value_or(0));
+
+    Result<std::unique_ptr<HttpStream>> answer = send_request();
+    if (!answer) return answer.error();
+    HttpStream& stream = **answer;
+    if (Status head = take_answer_head(stream); !head) return head;
+    if (!file_.has_writer()) return Error{"cannot open " + file_.partial_path.string()};
+
+    const int status = stream.status();
+    if (status == 416) {
+        payload_.total = job_.total;
+        payload_.ongoing = job_.progress->get();
+        emit();
+        return check();
+    }
+    if (status < 200 || status > 299) return Error{std::to_string(status)};
+    if (Status body = read_body(stream); !body) return body;
+    return check();
+}
+
+Result<std::unique_ptr<HttpStream>> Attempt::send_request() {
+    HttpRequest request;
+    request.url = job_.url;
+    request.timeout = timeout_;
+    request.receive_buffer_size = READ_BUFFER_SIZE;
+    request.headers.push_back("User-Agent: " + job_.user_agent);
+    if (!job_.etag.empty()) request.headers.push_back("If-Range: " + job_.etag);
+    request.headers.push_back("Range: bytes=" + std::to_string(job_.progress->get()) + "-");
+    request.headers.push_back("Accept: */*");
+    return HttpStream::open(request);
+}
+
+Status Attempt::take_answer_head(const HttpStream& answer) {
+    if (const auto range = answer.header("Content-Range")) {
+        if (!visible_ascii(*range)) return Error{"Content-Range is not visible ASCII"};
+        const auto size = content_range_size(*range);
+        if (!size) return Error{"Content-Range gives no size: " + *range};
+        job_.total = *size;
+        (void)open_partial_file(file_, false);
+    } else if (const auto length = answer.header("Content-Length")) {
+        const auto size = visible_ascii(*length) ? parse_u64(*length) : std::nullopt;
+        if (!size) return Error{"Content-Length is not a number"};
+        job_.total = *size;
+        // Whole package from its first byte: a partial file opened only now starts anew.
+        (void)open_partial_file(file_, true);
+    }
+    if (const auto etag = answer.header("ETag")) {
+        const std::string tag = visible_ascii(*etag) ? *etag : std::string();
+        if (!job_.etag.empty() && job_.etag != tag) return Error{"resource unavaliable"};
+        job_.etag = tag;
+    }
+    return Status::success();
+}
+
+Status Attempt::read_body(HttpStream& answer) {
+    ProgressCell& cell = *job_.progress;
+    std::unique_lock lock(cell.mutex);
+    std::uint64_t& held = cell.held;
+    held = file_.held_size().value_or(0);
+    payload_.total = job_.total;
+    payload_.ongoing = held;
+    emit();
+    if (held == job_.total) return Status::success();
+
+    payload_.background = DownloadState::Downloading;
+    std::vector<char> buffer(READ_BUFFER_SIZE);
+    for (;;) {
+        if (const std::optional<bool> stop = stop_.try_recv(); stop && *stop) {
+            (void)file_.writer->flush();
+            payload_.background = DownloadState::Paused;
+            payload_.resumable = true;
+            emit();
+            return Error{"paused"};
+        }
+        Result<std::size_t> read = answer.read(buffer);
+        if (!read) return read.error();
+        if (*read == 0) {
+            if (held != job_.total) {
+                payload_.background = DownloadState::Paused;
+                payload_.resumable = true;
+                emit();
+            }
+            return Status::success();
+        }
+        // Bytes added to a finished package must not sit under its final name unchecked.
+        Status written = set_aside_final(file_)
+                             ? file_.writer->write(std::span<const char>(buffer.data(), *read))
+                             : Status(Error{"cannot set the final file aside"});
+        if (!written) {
+            payload_.resumable = true;
+            emit();
+            return Status::success();
+        }
+        held += *read;
+        payload_.ongoing = held;
+        emit();
+    }
+}
+
+Status Attempt::check() {
+    payload_.background = DownloadState::Validating;
+    emit();
+    (void)file_.writer->flush();
+    const std::string digest = sha256_hex_fd(file_.file.get());
+    const int dir = file_.folder->fd();
+    if (!digest.empty() && equal_ignoring_case(digest, job_.checksum)) {
+        if (!file_.holds_final &&
+            ::renameat(dir, file_.partial_name.c_str(), dir, file_.final_name.c_str()) != 0) {
+            // The checked bytes stay under the partial name; the next attempt checks them again.
+            return Error{"cannot rename " + file_.partial_path.string()};
+        }
+        job_.done = true;
+        payload_.background = DownloadState::Done;
+        emit();
+        return Status::success();
+    }
+    (void)::unlinkat(dir, file_.partial_name.c_str(), 0);
+    // A finished package that no longer matches must not stay where installers are taken from.
+    if (file_.holds_final) (void)::unlinkat(dir, file_.final_name.c_str(), 0);
+    job_.progress->set(0);
+    payload_.ongoing = 0;
+    payload_.background = DownloadState::Paused;
+    payload_.corrupted = true;
+    emit();
+    return Error{"corrupted"};
+}
+
+}  // namespace
+
+Status download_attempt(DownloadJob& job, Receiver<bool> stop, const DownloadOptions& options) {
+    const std::optional<std::string> name = url_file_name(job.url);
+    if (!name) return Error{"the URL names no file"};
+    Attempt attempt(job, std::move(stop), PartialFile(options.data_folder, *name), options.timeout);
+    return attempt.run();
+}
+
+void run_download(DownloadJob& job, Receiver<bool> stop, const std::filesystem::path& data_folder) {
+    DownloadOptions options;
+    options.data_folder = data_folder;
+    (void)download_attempt(job, std::move(stop), options);
+}
+
+}  // namespace telvo

@@ -1,0 +1,235 @@
+#include "telvo/src/download/unzip_package.h"
+
+#include <bzlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <array>
+#include <memory>
+#include <span>
+#include <system_error>
+
+#include "common/result.h"
+#include "telvo/src/download/data_folder.h"
+#include "telvo/src/download/unique_fd.h"
+#include "telvo/src/download/zip_entry_name.h"
+#include "telvo/src/download/zip_raw_directory.h"
+
+namespace telvo {
+namespace {
+
+// Entries move from the archive to their files through buffers of this size.
+constexpr std::size_t kCopyBufferSize = 8192;
+
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint16_t kMethodBzip2 = 12;
+constexpr std::uint16_t kMethodZstd = 93;
+
+struct ZipClose {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+struct ZstdFree {
+    void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipClose>;
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Takes decompressed data to the file, keeping its CRC-32 and refusing more than the entry
+// announced (a lying entry must not fill the disk).
+class EntrySink {
+  public:
+    EntrySink(int fd, std::uint64_t expected_size) : fd_(fd), expected_size_(expected_size) {}
+    bool put(const char* data, std::size_t size) {
+        if (size > expected_size_ - written_) return false;
+        crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(data), size);
+        written_ += size;
+        return write_all(fd_, data, size);
+    }
+    bool complete(std::uint32_t expected_crc) const {
+        return written_ == expected_size_ && crc_ == expected_crc;
+    }
+
+  private:
+    int fd_;
+    std::uint64_t expected_size_;
+    std::uint64_t written_ = 0;
+    uLong crc_ = crc32_z(0, nullptr, 0);
+};
+
+// Stored and Deflate entries: libzip inflates and checks the CRC-32 at the end itself.
+bool copy_through_libzip(zip_t* archive, zip_uint64_t index, int fd, std::uint64_t size) {
+    ZipFile entry(zip_fopen_index(archive, index, 0));
+    if (!entry) return false;
+    std::array<char, kCopyBufferSize> buffer;
+    std::uint64_t written = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (n == 0) return written == size;
+        written += static_cast<std::uint64_t>(n);
+        if (written > size || !write_all(fd, buffer.data(), static_cast<std::size_t>(n))) {
+            return false;
+        }
+    }
+}
+
+bool copy_bzip2(zip_file_t* raw, EntrySink& sink, std::uint32_t crc) {
+    bz_stream stream{};
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return false;
+    struct End {
+        bz_stream* s;
+        ~End() { BZ2_bzDecompressEnd(s); }
+    } end{&stream};
+    std::array<char, kCopyBufferSize> in;
+    std::array<char, kCopyBufferSize> out;
+    bool input_done = false;
+    for (;;) {
+        if (stream.avail_in == 0 && !input_done) {
+            const zip_int64_t n = zip_fread(raw, in.data(), in.size());
+            if (n < 0) return false;
+            input_done = n == 0;
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<unsigned>(n);
+        }
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<unsigned>(out.size());
+        const int rc = BZ2_bzDecompress(&stream);
+        if (rc != BZ_OK && rc != BZ_STREAM_END) return false;
+        if (!sink.put(out.data(), out.size() - stream.avail_out)) return false;
+        if (rc == BZ_STREAM_END) return sink.complete(crc);
+        // No progress with no input left: the stream is cut short.
+        if (input_done && stream.avail_in == 0 && stream.avail_out == out.size()) return false;
+    }
+}
+
+bool copy_zstd(zip_file_t* raw, EntrySink& sink, std::uint32_t crc) {
+    std::unique_ptr<ZSTD_DCtx, ZstdFree> ctx(ZSTD_createDCtx());
+    if (!ctx) return false;
+    std::array<char, kCopyBufferSize> in;
+    std::array<char, kCopyBufferSize> out;
+    std::size_t pending = 1;  // nonzero while a frame is unfinished
+    for (;;) {
+        const zip_int64_t n = zip_fread(raw, in.data(), in.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        ZSTD_inBuffer input{in.data(), static_cast<std::size_t>(n), 0};
+        while (input.pos < input.size) {
+            ZSTD_outBuffer output{out.data(), out.size(), 0};
+            pending = ZSTD_decompressStream(ctx.get(), &output, &input);
+            if (ZSTD_isError(pending) || !sink.put(out.data(), output.pos)) return false;
+        }
+    }
+    // The decoder may still hold output for input it has taken.
+    for (;;) {
+        ZSTD_inBuffer none{nullptr, 0, 0};
+        ZSTD_outBuffer output{out.data(), out.size(), 0};
+        const std::size_t rc = ZSTD_decompressStream(ctx.get(), &output, &none);
+        if (ZSTD_isError(rc) || !sink.put(out.data(), output.pos)) return false;
+        if (output.pos == 0) break;
+        pending = rc;
+    }
+    return pending == 0 && sink.complete(crc);
+}
+
+bool copy_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, int fd) {
+    if (st.comp_method == kMethodStored || st.comp_method == kMethodDeflate) {
+        return copy_through_libzip(archive, index, fd, st.size);
+    }
+    ZipFile raw(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
+    if (!raw) return false;
+    EntrySink sink(fd, st.size);
+    if (st.comp_method == kMethodBzip2) return copy_bzip2(raw.get(), sink, st.crc);
+    return copy_zstd(raw.get(), sink, st.crc);
+}
+
+bool supported_method(std::uint16_t method) {
+    return method == kMethodStored || method == kMethodDeflate || method == kMethodBzip2 ||
+           method == kMethodZstd;
+}
+
+// Handles one entry; false stops the unpacking.
+bool unpack_entry(zip_t* archive, int archive_fd, zip_uint64_t index, const RawZipEntry& raw,
+                  const std::filesystem::path& folder, UnzipResult& result) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, index, 0, &st) != 0) return false;
+    const auto needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((st.valid & needed) != needed) return false;
+    if ((raw.flags & 1) != 0 || st.encryption_method != ZIP_EM_NONE) return false;
+    if (!has_local_header_signature(archive_fd, raw.local_header_offset)) return false;
+    if (!supported_method(raw.method) || raw.method != st.comp_method) return false;
+    // The raw name shows a NUL that the decoded one has lost; the decoded one is what is used.
+    if (raw.name.find('\0') != std::string::npos) return false;
+    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+    if (name == nullptr) return false;
+    const std::optional<EntryTarget> target = entry_target(name);
+    if (!target) return false;
+
+    const std::filesystem::path path = folder / target->relative;
+    std::error_code ec;
+    if (target->is_folder) {
+        std::filesystem::create_directories(path, ec);
+        return !ec;
+    }
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return false;
+    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out) return false;
+    result.written.push_back(path);
+    const bool copied = copy_entry(archive, index, st, out.get());
+    return ::close(out.release()) == 0 && copied;
+}
+
+}  // namespace
+
+UnzipResult unzip_package(const std::filesystem::path& package,
+                          const std::filesystem::path& data_folder) {
+    UnzipResult result;
+    struct stat st {};
+    if (::stat(package.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return result;
+    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return result;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return result;
+
+    Result<std::vector<RawZipEntry>> raw = read_raw_zip_directory(fd.get());
+    if (!raw) return result;
+    UniqueFd zip_fd(::dup(fd.get()));
+    if (!zip_fd) return result;
+    int error = 0;
+    ZipArchive archive(zip_fdopen(zip_fd.get(), ZIP_RDONLY, &error));
+    if (!archive) return result;
+    (void)zip_fd.release();  // owned by the archive now
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) != raw->size()) return result;
+
+    Result<DataFolder> folder = DataFolder::open(data_folder);
+    if (!folder) return result;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        if (!unpack_entry(archive.get(), fd.get(), i, (*raw)[i], folder->path(), result)) {
+            return result;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace telvo

@@ -1,0 +1,186 @@
+#include "telvo/src/download/unzip_package.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "telvo/src/download/testing/temp_dir.h"
+#include "telvo/src/download/testing/zip_builder.h"
+
+namespace telvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ZipEntrySpec;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class UnzipPackage : public ::testing::Test {
+  protected:
+    // Writes the archive as the package and unpacks it into the data folder.
+    UnzipResult unzip(const std::vector<ZipEntrySpec>& entries, bool zip64 = false) {
+        std::ofstream(package, std::ios::binary) << testing::build_zip(entries, zip64);
+        return unzip_package(package, data);
+    }
+    std::vector<fs::path> in_data(std::initializer_list<const char*> names) {
+        std::vector<fs::path> paths;
+        for (const char* name : names) paths.push_back(data / name);
+        return paths;
+    }
+    // Everything below the temporary folder except the package: nothing may land outside data.
+    std::vector<std::string> outside_data() {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(tmp.path())) {
+            const fs::path& p = entry.path();
+            if (p == package || p == data) continue;
+            if (p.string().starts_with(data.string() + "/")) continue;
+            found.push_back(p.string());
+        }
+        return found;
+    }
+
+    testing::TempDir tmp;
+    fs::path package = tmp / "pkg.zip";
+    fs::path data = tmp / "data";
+};
+
+TEST_F(UnzipPackage, EveryMethodRoundTrips) {
+    std::string big(200'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) % 97);
+    for (const std::uint16_t method : {0, 8, 12, 93}) {
+        for (const bool zip64 : {false, true}) {
+            testing::TempDir fresh;
+            const fs::path folder = fresh / "data";
+            const fs::path archive = fresh / "a.zip";
+            std::ofstream(archive, std::ios::binary) << testing::build_zip(
+                {{.name = "setup/brindlehub.exe", .data = big, .method = method, .zip64 = zip64},
+                 {.name = "empty.txt", .data = "", .method = method, .zip64 = zip64}},
+                zip64);
+            const UnzipResult result = unzip_package(archive, folder);
+            EXPECT_TRUE(result.ok) << method << " zip64=" << zip64;
+            EXPECT_EQ(result.written, (std::vector<fs::path>{folder / "setup/brindlehub.exe",
+                                                             folder / "empty.txt"}));
+            EXPECT_EQ(read_file(folder / "setup/brindlehub.exe"), big) << method;
+            EXPECT_EQ(read_file(folder / "empty.txt"), "") << method;
+        }
+    }
+}
+
+TEST_F(UnzipPackage, FolderEntriesAndMissingParents) {
+    const UnzipResult with_folder =
+        unzip({{.name = "setup/"}, {.name = "setup/a.exe", .data = "A", .method = 8}});
+    EXPECT_TRUE(with_folder.ok);
+    EXPECT_EQ(with_folder.written, in_data({"setup/a.exe"}));
+
+    const UnzipResult without = unzip({{.name = "x/y/z.bin", .data = "Z"}});
+    EXPECT_TRUE(without.ok);
+    EXPECT_EQ(read_file(data / "x/y/z.bin"), "Z");
+}
+
+TEST_F(UnzipPackage, NamesThatWouldLeaveTheDataFolderStopTheUnpacking) {
+    for (const char* name : {"../evil", "..\\evil", "a/../../evil", "a\\..\\..\\evil", "/tmp/evil",
+                             "\\evil", "C:evil", "c:\\evil"}) {
+        const UnzipResult result =
+            unzip({{.name = "first.txt", .data = "1"}, {.name = name, .data = "E"}});
+        EXPECT_FALSE(result.ok) << name;
+        EXPECT_EQ(result.written, in_data({"first.txt"})) << name;
+    }
+    EXPECT_EQ(outside_data(), std::vector<std::string>{});
+}
+
+TEST_F(UnzipPackage, OneClimbBackStaysInside) {
+    const UnzipResult result = unzip({{.name = "a/../inside.txt", .data = "I"}});
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(read_file(data / "inside.txt"), "I");
+    const UnzipResult backslash = unzip({{.name = "a\\..\\inside2.txt", .data = "J"}});
+    EXPECT_TRUE(backslash.ok);
+    EXPECT_EQ(read_file(data / "inside2.txt"), "J");
+}
+
+TEST_F(UnzipPackage, ABackslashEndingIsNoFolder) {
+    const UnzipResult result = unzip({{.name = "setup\\"}});
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.written.empty());
+}
+
+TEST_F(UnzipPackage, ACrcMismatchLeavesTheFileWithItsData) {
+    for (const std::uint16_t method : {0, 8, 12, 93}) {
+        const UnzipResult result =
+            unzip({{.name = "bad.bin", .data = "payload", .method = method, .crc = 1234}});
+        EXPECT_FALSE(result.ok) << method;
+        EXPECT_EQ(result.written, in_data({"bad.bin"})) << method;
+        EXPECT_EQ(read_file(data / "bad.bin"), "payload") << method;
+    }
+}
+
+TEST_F(UnzipPackage, RefusedEntriesKeepTheEarlierOnes) {
+    const ZipEntrySpec refused[] = {
+        {.name = "enc.bin", .data = "x", .flags = 1},
+        {.name = "lzma.bin", .data = "x", .method = 14},
+        {.name = "sig.bin", .data = "x", .bad_local_signature = true},
+        {.name = std::string("nul\0.exe", 8), .data = "x"},
+    };
+    for (const auto& entry : refused) {
+        fs::remove_all(data);
+        const UnzipResult result = unzip(
+            {{.name = "ok.txt", .data = "fine"}, entry, {.name = "after.txt", .data = "never"}});
+        EXPECT_FALSE(result.ok) << entry.name;
+        EXPECT_EQ(result.written, in_data({"ok.txt"})) << entry.name;
+        EXPECT_EQ(read_file(data / "ok.txt"), "fine");
+        EXPECT_FALSE(fs::exists(data / "after.txt"));
+    }
+}
+
+TEST_F(UnzipPackage, AnEmptyArchiveSucceeds) {
+    const UnzipResult result = unzip({});
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.written.empty());
+}
+
+TEST_F(UnzipPackage, WhatIsNoArchiveWritesNothing) {
+    EXPECT_FALSE(unzip_package(tmp / "missing.zip", data).ok);
+    fs::create_directory(tmp / "folder.zip");
+    EXPECT_FALSE(unzip_package(tmp / "folder.zip", data).ok);
+    std::ofstream(package) << "just some text, no archive at all";
+    EXPECT_FALSE(unzip_package(package, data).ok);
+    std::ofstream(package) << "PK";
+    EXPECT_FALSE(unzip_package(package, data).ok);
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(UnzipPackage, ACutArchiveFails) {
+    std::string bytes = testing::build_zip({{.name = "a.txt", .data = "aaaa"}});
+    bytes.resize(bytes.size() - 30);
+    std::ofstream(package, std::ios::binary) << bytes;
+    EXPECT_FALSE(unzip_package(package, data).ok);
+}
+
+TEST_F(UnzipPackage, ASecondUnpackingReplacesFiles) {
+    ASSERT_TRUE(unzip({{.name = "a.txt", .data = "long old content"}}).ok);
+    ASSERT_TRUE(unzip({{.name = "a.txt", .data = "new"}}).ok);
+    EXPECT_EQ(read_file(data / "a.txt"), "new");
+}
+
+TEST_F(UnzipPackage, AnEntryLongerThanAnnouncedIsRefused) {
+    // A zstd frame that holds more than the header claims: the size check stops it.
+    std::ofstream out(package, std::ios::binary);
+    testing::ZipBuilder builder;
+    const std::string data_text(100'000, 'z');
+    builder.add_raw({.name = "bomb.bin", .method = 93}, testing::compress_for_zip(93, data_text), 0,
+                    10);
+    builder.finish();
+    out << builder.bytes();
+    out.close();
+    const UnzipResult result = unzip_package(package, data);
+    EXPECT_FALSE(result.ok);
+    EXPECT_LE(fs::file_size(data / "bomb.bin"), 10u);
+}
+
+}  // namespace
+}  // namespace telvo

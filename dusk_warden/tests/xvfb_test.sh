@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# dusk_warden on a real X server: Xvfb on a free display number. `get --json` prints the one
+# Xvfb screen as a well-formed compact JSON line with the five keys in order; `get` and `set`
+# print nothing and end with 0.
+# Usage: xvfb_test.sh path/to/dusk_warden
+set -u
+bin=$1
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to the descriptor.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+export DISPLAY=":$(head -n1 "$work/display")"
+failures=0
+
+"$bin" get --json >"$work/out" 2>"$work/err"
+code=$?
+cat "$work/out"
+cp "$work/out" "$work/before"
+if [[ $code != 0 || -s $work/err ]]; then
+    echo "FAIL: get --json exit $code"
+    cat "$work/err"
+    failures=$((failures + 1))
+fi
+python3 - "$work/out" <<'PY' || failures=$((failures + 1))
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+assert lines[-1] == "", "output must end with a line break"
+lines = lines[:-1]
+assert len(lines) == 1, f"want one line for the one Xvfb screen, got {len(lines)}"
+report = json.loads(lines[0])
+assert list(report) == ["monitor", "is_internal", "active signal refresh rate",
+                        "variable refresh rate", "refresh rates"], list(report)
+compact = json.dumps(report, separators=(",", ":"), ensure_ascii=False)
+assert compact == lines[0], "line is not compact JSON"
+assert report["is_internal"] is False
+assert report["active signal refresh rate"].endswith(" Hz")
+assert report["variable refresh rate"] == "unsupported"
+rates = report["refresh rates"]
+assert len(rates) >= 1 and all(pair[0] == i for i, pair in enumerate(rates)), rates
+print("ok: get --json")
+PY
+
+for args in "get" "set --monitor 0 --refresh-rate 0" "set --monitor 0 --refresh-rate 0 --toggle-dynamic-refresh-rate" "set --monitor 1 --refresh-rate 0" "set --monitor 0 --refresh-rate 4294967295"; do
+    # shellcheck disable=SC2086
+    "$bin" $args >"$work/out" 2>"$work/err"
+    code=$?
+    if [[ $code != 0 || -s $work/out || -s $work/err ]]; then
+        echo "FAIL: $args: exit $code"
+        cat "$work/out" "$work/err"
+        failures=$((failures + 1))
+    else
+        echo "ok: $args"
+    fi
+done
+
+# Setting the rate the screen already runs leaves the listing as it was.
+"$bin" get --json >"$work/after"
+cmp -s "$work/before" "$work/after" || { echo "FAIL: listing changed after set"; failures=$((failures + 1)); }
+((failures == 0)) || { echo "$failures failure(s)"; exit 1; }

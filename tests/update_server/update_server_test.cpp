@@ -36,7 +36,8 @@ std::string get(std::uint16_t port, const std::string& path, const std::string& 
 }
 
 std::string body_of(const std::string& answer) {
-    return answer.substr(answer.find("\r\n\r\n") + 4);
+    const auto head_end = answer.find("\r\n\r\n");
+    return head_end == std::string::npos ? "" : answer.substr(head_end + 4);
 }
 
 class UpdateServerTest : public ::testing::Test {
@@ -108,6 +109,7 @@ TEST_F(UpdateServerTest, StopEndsStalledAndSilentAnswers) {
     ASSERT_TRUE(server_->wait_for_requests("/rec.json", 1));
     ASSERT_TRUE(server_->wait_for_requests("/silent", 1));
     server_->stop();
+    // The head may or may not have gone out before the stop; a body never does.
     EXPECT_EQ(body_of(stalled.get()), "");
     EXPECT_EQ(silent.get(), "");
 }

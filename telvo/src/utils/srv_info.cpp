@@ -1,0 +1,167 @@
+#include "telvo/src/utils/srv_info.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+namespace telvo {
+namespace {
+
+using nlohmann::json;
+
+// Shape of one record: its name in messages and its three keys in record order.
+struct RecordForm {
+    std::string_view name;
+    std::array<std::string_view, 3> keys;
+};
+
+constexpr RecordForm kBhuForm{"struct BHUSrvInfo", {"ap_version", "ap_path", "ap_checksum"}};
+constexpr RecordForm kUefiForm{"struct UefiSrvInfo",
+                               {"bios_version", "bios_path", "bios_checksum"}};
+
+// SAX handler that accepts exactly the record forms. It keeps no tree: ignored members are
+// skipped by depth, however deeply they nest.
+class RecordReader {
+  public:
+    explicit RecordReader(const RecordForm& form) : form_(form) {}
+
+    std::array<std::string, 3> texts;
+    std::string error;
+
+    bool null() { return scalar("null"); }
+    bool boolean(bool v) { return scalar(v ? "boolean `true`" : "boolean `false`"); }
+    bool number_integer(json::number_integer_t v) {
+        return scalar("integer `" + std::to_string(v) + "`");
+    }
+    bool number_unsigned(json::number_unsigned_t v) {
+        return scalar("integer `" + std::to_string(v) + "`");
+    }
+    bool number_float(json::number_float_t, const json::string_t& text) {
+        return scalar("floating point `" + text + "`");
+    }
+    bool binary(json::binary_t&) { return scalar("bytes"); }
+    bool string(json::string_t& v) {
+        if (depth_ == 0) return scalar("string");
+        if (depth_ == 1 && mode_ == Mode::kArray && !next_element()) return false;
+        if (depth_ == 1 && target_ != kIgnored) {
+            texts[static_cast<std::size_t>(target_)] = std::move(v);
+        }
+        return true;
+    }
+
+    bool start_object(std::size_t) { return open(Mode::kObject, "map"); }
+    bool start_array(std::size_t) { return open(Mode::kArray, "sequence"); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(json::string_t& k) {
+        if (depth_ != 1) return true;
+        target_ = kIgnored;
+        for (std::size_t i = 0; i < form_.keys.size(); ++i) {
+            if (k != form_.keys[i]) continue;
+            if (seen_[i]) return fail("duplicate field `" + k + "`");
+            seen_[i] = true;
+            target_ = static_cast<int>(i);
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+
+  private:
+    enum class Mode { kNone, kObject, kArray };
+    static constexpr int kIgnored = -1;
+
+    bool fail(std::string message) {
+        error = std::move(message);
+        return false;
+    }
+
+    // A value that is not a string of the record: fine inside an ignored member, an error
+    // anywhere else.
+    bool scalar(const std::string& what) {
+        if (depth_ == 0)
+            return fail("invalid type: " + what + ", expected " + std::string(form_.name));
+        if (depth_ == 1 && mode_ == Mode::kArray && !next_element()) return false;
+        if (depth_ == 1 && target_ != kIgnored)
+            return fail("invalid type: " + what + ", expected a string");
+        return true;
+    }
+
+    // Advances to the next array element; more than three is an error.
+    bool next_element() {
+        ++elements_;
+        if (elements_ > form_.keys.size()) return fail(length_message());
+        target_ = static_cast<int>(elements_ - 1);
+        return true;
+    }
+
+    bool open(Mode mode, const char* what) {
+        if (depth_ == 0) {
+            mode_ = mode;
+            target_ = kIgnored;
+        } else if (depth_ == 1 && !scalar(what)) {
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool close() {
+        if (--depth_ != 0) {
+            if (depth_ == 1 && mode_ == Mode::kObject) target_ = kIgnored;
+            return true;
+        }
+        if (mode_ == Mode::kArray) {
+            return elements_ == form_.keys.size() || fail(length_message());
+        }
+        for (std::size_t i = 0; i < form_.keys.size(); ++i) {
+            if (!seen_[i]) return fail("missing field `" + std::string(form_.keys[i]) + "`");
+        }
+        return true;
+    }
+
+    std::string length_message() const {
+        return "invalid length " + std::to_string(elements_) + ", expected " +
+               std::string(form_.name) + " with 3 elements";
+    }
+
+    const RecordForm& form_;
+    Mode mode_ = Mode::kNone;
+    std::size_t depth_ = 0;
+    int target_ = kIgnored;
+    std::size_t elements_ = 0;
+    std::array<bool, 3> seen_{};
+};
+
+std::optional<std::array<std::string, 3>> read_record(std::string_view text, const RecordForm& form,
+                                                      std::string& error) {
+    RecordReader reader(form);
+    if (!json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true)) {
+        error = reader.error.empty() ? "invalid JSON document" : std::move(reader.error);
+        return std::nullopt;
+    }
+    return std::move(reader.texts);
+}
+
+}  // namespace
+
+Result<BHUSrvInfo> read_bhu_srv_info(std::string_view json_text) {
+    std::string error;
+    auto t = read_record(json_text, kBhuForm, error);
+    if (!t) return Error{std::move(error)};
+    return BHUSrvInfo{std::move((*t)[0]), std::move((*t)[1]), std::move((*t)[2])};
+}
+
+Result<UefiSrvInfo> read_uefi_srv_info(std::string_view json_text) {
+    std::string error;
+    auto t = read_record(json_text, kUefiForm, error);
+    if (!t) return Error{std::move(error)};
+    return UefiSrvInfo{std::move((*t)[0]), std::move((*t)[1]), std::move((*t)[2])};
+}
+
+}  // namespace telvo

@@ -40,6 +40,40 @@ async function isOpen(d, name) {
   return (await dialog(d, name).count()) === 1;
 }
 
+// Computed colours and width of a dialog, with the expected colours resolved by the browser.
+async function dialogStyle(d, name) {
+  return dialog(d, name).evaluate((section) => {
+    const probe = (value) => {
+      const e = document.createElement('i');
+      e.style.color = value;
+      document.body.append(e);
+      const colour = getComputedStyle(e).color;
+      e.remove();
+      return colour;
+    };
+    const style = (e) => getComputedStyle(e);
+    const [cancel, confirm] = section.querySelectorAll('footer button');
+    const content = section.querySelector('div');
+    return {
+      actual: {
+        surface: style(section).backgroundColor,
+        text: style(section).color,
+        maxWidth: style(section).maxWidth,
+        content: content && [style(content).backgroundColor, style(content).color],
+        cancel: cancel && style(cancel).color,
+        confirm: confirm && [style(confirm).backgroundColor, style(confirm).color],
+      },
+      colours: {
+        white: probe('#fff'),
+        foreground: probe('hsl(202, 24%, 9%)'),
+        primary: probe('hsl(212, 100%, 47%)'),
+        danger: probe('hsl(339, 90%, 51%)'),
+        warning: probe('rgb(220, 38, 38)'),
+      },
+    };
+  });
+}
+
 async function confirmButton(d) {
   return dialog(d, '更新须知').locator('footer button').nth(1);
 }
@@ -103,6 +137,9 @@ describe('firmware power check', { concurrency: 3 }, () => {
       await d.button('BIOS').click();
       await d.advance(1500);
       await until(() => isOpen(d, WARNING), 'the warning');
+      const { actual, colours } = await dialogStyle(d, WARNING);
+      assert.equal(actual.maxWidth, '384px');
+      assert.deepEqual(actual.content, [colours.warning, colours.white]);
       await d.page.keyboard.press('Escape');
       await d.page.mouse.click(5, 5);
       await d.advance(1499);
@@ -143,6 +180,12 @@ describe('firmware power check', { concurrency: 3 }, () => {
       assert.equal(await notice.locator('ol').evaluate((e) => getComputedStyle(e).listStyleType), 'decimal');
       assert.equal(await notice.locator('ol').evaluate((e) => getComputedStyle(e).listStylePosition), 'inside');
       assert.equal(await notice.locator('header').innerText(), '更新须知');
+      const { actual, colours } = await dialogStyle(d, '更新须知');
+      assert.equal(actual.maxWidth, '448px');
+      assert.equal(actual.surface, colours.white);
+      assert.equal(actual.text, colours.foreground);
+      assert.equal(actual.cancel, colours.primary);
+      assert.deepEqual(actual.confirm, [colours.danger, colours.white]);
       const confirm = await confirmButton(d);
       // The poll keeps running at 1.5 s steps and keeps finding mains power.
       for (const [at, label] of [

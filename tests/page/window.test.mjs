@@ -96,6 +96,7 @@ describe('version box', () => {
       await logo(d).click();
       await until(async () => (await box(d).count()) === 1, 'the version box');
       assert.equal((await box(d).innerText()).trim(), '0.3.3');
+      assert.equal(await box(d).evaluate((e) => getComputedStyle(e).maxWidth), '320px');
       assert.equal(await logo(d).isDisabled(), true);
       await d.page.keyboard.press('Escape');
       await d.page.mouse.click(5, 5);

@@ -1,0 +1,451 @@
+#include "telvo/src/download/run_download.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "telvo/src/download/download_progress.h"
+#include "telvo/src/download/sha256_hex.h"
+#include "telvo/src/download/testing/recording_app.h"
+#include "telvo/src/download/testing/temp_dir.h"
+#include "tests/update_server/update_server.h"
+
+namespace telvo {
+
+// Readable payloads in failure messages.
+void PrintTo(const DownloadProgress& p, std::ostream* os) { *os << p.to_json(); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ServerRule;
+using testing::UpdateServer;
+using enum DownloadState;
+
+constexpr const char* kPath = "/pkg/p.zip";
+
+DownloadProgress ev(std::uint64_t total, std::uint64_t ongoing, DownloadState state,
+                    bool corrupted = false, bool resumable = false) {
+    return {total, ongoing, state, corrupted, resumable};
+}
+
+std::string describe(const std::vector<DownloadProgress>& events) {
+    std::string text;
+    for (const auto& e : events) text += "\n  " + e.to_json();
+    return text;
+}
+
+bool is_chunk(const DownloadProgress& e) {
+    return e.background == Downloading && !e.corrupted && !e.resumable;
+}
+
+// Network reads split a body unpredictably: keeps the first event of the attempt and, of each
+// run of chunk events, the last. Checks on the way that chunk counts only grow.
+std::vector<DownloadProgress> collapse_chunks(const std::vector<DownloadProgress>& events) {
+    std::vector<DownloadProgress> kept;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const bool next_is_chunk = i + 1 < events.size() && is_chunk(events[i + 1]);
+        if (i > 0 && is_chunk(events[i]) && next_is_chunk) {
+            EXPECT_LT(events[i].ongoing, events[i + 1].ongoing);
+            continue;
+        }
+        kept.push_back(events[i]);
+    }
+    return kept;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class RunDownload : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int i = 0; i < 100; ++i) body.push_back(static_cast<char>('A' + i % 26));
+        fs::create_directories(root.path() / "pkg");
+        write_file(root.path() / "pkg/p.zip", body);
+        auto started = UpdateServer::start({.root = root.path()});
+        ASSERT_TRUE(started) << started.error().message;
+        server = std::move(*started);
+    }
+
+    DownloadJob job(const std::string& path = kPath) {
+        return DownloadJob(server->url() + path, sha256_hex(body), EVENT_BH, app);
+    }
+    Status attempt(DownloadJob& j, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        return download_attempt(j, make_channel<bool>().second, {data, timeout});
+    }
+    std::vector<DownloadProgress> events() { return collapse_chunks(app->take()); }
+    std::string last_range() {
+        const auto requests = server->requests_for(kPath);
+        if (requests.empty()) return "(no request)";
+        return requests.back().header("Range").value_or("(none)");
+    }
+
+    testing::TempDir root{"telvo-server"};
+    testing::TempDir tmp;
+    fs::path data = tmp / "data";
+    fs::path final_file = data / "p.zip";
+    fs::path partial_file = data / "p.zip.unconfirmed";
+    std::string body;
+    std::shared_ptr<testing::RecordingApp> app = std::make_shared<testing::RecordingApp>();
+    std::unique_ptr<UpdateServer> server;
+};
+
+TEST_F(RunDownload, Fresh206DownloadsChecksAndRenames) {
+    DownloadJob j = job();
+    EXPECT_TRUE(attempt(j));
+    const auto expected = std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                                      ev(100, 100, Validating), ev(100, 100, Done)};
+    EXPECT_EQ(events(), expected);
+    EXPECT_EQ(app->names(), std::vector<std::string>{});
+    EXPECT_EQ(read_file(final_file), body);
+    EXPECT_FALSE(fs::exists(partial_file));
+    EXPECT_TRUE(j.done);
+    EXPECT_EQ(j.total, 100u);
+    EXPECT_EQ(j.progress->get(), 100u);
+    EXPECT_FALSE(j.etag.empty());
+
+    const auto request = server->requests_for(kPath).at(0);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : request.headers) {
+        if (name != "Host") names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"User-Agent", "Range", "Accept"}));
+    EXPECT_EQ(request.header("User-Agent"), "telvo/quarterly");
+    EXPECT_EQ(request.header("Range"), "bytes=0-");
+    EXPECT_EQ(request.header("Accept"), "*/*");
+}
+
+TEST_F(RunDownload, EventsGoUnderTheJobsEventName) {
+    DownloadJob j(server->url() + kPath, sha256_hex(body), EVENT_UEFI, app);
+    j.done = true;
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(app->names(), std::vector<std::string>{"download://UEFI"});
+}
+
+TEST_F(RunDownload, Fresh200WithContentLength) {
+    server->set_rule(kPath, {.ignore_range = true});
+    DownloadJob j = job();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                                     ev(100, 100, Validating), ev(100, 100, Done)}));
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+TEST_F(RunDownload, ResumesFromAPartialFile) {
+    fs::create_directories(data);
+    write_file(partial_file, body.substr(0, 40));
+    DownloadJob j = job();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=40-");
+    EXPECT_EQ(events(), (std::vector{ev(100, 40, Downloading), ev(100, 100, Downloading),
+                                     ev(100, 100, Validating), ev(100, 100, Done)}));
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+TEST_F(RunDownload, AServerIgnoringRangeCorruptsThenRestarts) {
+    fs::create_directories(data);
+    write_file(partial_file, body.substr(0, 40));
+    server->set_rule(kPath, {.ignore_range = true});
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events(),
+              (std::vector{ev(100, 40, Downloading), ev(100, 140, Downloading),
+                           ev(100, 140, Paused, false, true), ev(100, 140, Validating, false, true),
+                           ev(100, 0, Paused, true, true)}));
+    EXPECT_FALSE(fs::exists(partial_file));
+    EXPECT_FALSE(fs::exists(final_file));
+
+    server->clear_rules();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=0-");
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+TEST_F(RunDownload, ABodyEndingShortFailsTheCheck) {
+    server->set_rule(kPath, {.body = body.substr(0, 60)});
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events(),
+              (std::vector{ev(100, 0, Downloading), ev(100, 60, Downloading),
+                           ev(100, 60, Paused, false, true), ev(100, 60, Validating, false, true),
+                           ev(100, 0, Paused, true, true)}));
+    EXPECT_FALSE(fs::exists(partial_file));
+    server->clear_rules();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=0-");
+}
+
+TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {
+    DownloadJob j = job();
+    j.checksum = std::string(64, '0');
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                                     ev(100, 100, Validating), ev(100, 0, Paused, true)}));
+    EXPECT_FALSE(fs::exists(partial_file));
+    EXPECT_FALSE(fs::exists(final_file));
+    EXPECT_EQ(j.progress->get(), 0u);
+    EXPECT_FALSE(j.done);
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=0-");
+}
+
+TEST_F(RunDownload, TheChecksumsLetterCaseDoesNotMatter) {
+    DownloadJob j = job();
+    std::string lower = sha256_hex(body);
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    j.checksum = lower;
+    EXPECT_TRUE(attempt(j));
+    EXPECT_TRUE(j.done);
+}
+
+TEST_F(RunDownload, A416OnACompleteFileGoesStraightToTheCheck) {
+    fs::create_directories(data);
+    write_file(partial_file, body);
+    DownloadJob j = job();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=100-");
+    EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
+                                     ev(100, 100, Done)}));
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+TEST_F(RunDownload, AFinishedPackageIsCheckedInPlace) {
+    fs::create_directories(data);
+    write_file(final_file, body);
+    DownloadJob j = job();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
+                                     ev(100, 100, Done)}));
+    EXPECT_EQ(read_file(final_file), body);
+    EXPECT_FALSE(fs::exists(partial_file));
+}
+
+TEST_F(RunDownload, AWrongFinishedPackageDoesNotKeepItsName) {
+    fs::create_directories(data);
+    write_file(final_file, std::string(100, 'x'));
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events().back(), ev(100, 0, Paused, true));
+    EXPECT_FALSE(fs::exists(final_file));
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+TEST_F(RunDownload, ATooShortFinishedPackageIsCompletedAside) {
+    fs::create_directories(data);
+    write_file(final_file, body.substr(0, 40));
+    DownloadJob j = job();
+    server->gate(kPath);
+    std::thread release([&] {
+        server->wait_for_requests(kPath, 1);
+        // While bytes are on their way the final name holds nothing unchecked.
+        EXPECT_EQ(read_file(final_file), body.substr(0, 40));
+        server->release(kPath);
+    });
+    EXPECT_TRUE(attempt(j));
+    release.join();
+    EXPECT_EQ(last_range(), "bytes=40-");
+    EXPECT_EQ(read_file(final_file), body);
+    EXPECT_FALSE(fs::exists(partial_file));
+}
+
+TEST_F(RunDownload, ADoneJobOnlyReportsDone) {
+    DownloadJob j = job();
+    j.done = true;
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(events(), std::vector{ev(0, 0, Done)});
+    EXPECT_TRUE(server->requests().empty());
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(RunDownload, AQueuedStopPausesAtTheFirstRead) {
+    auto [stop_tx, stop_rx] = make_channel<bool>();
+    stop_tx.send(true);
+    DownloadJob j = job();
+    const Status result = download_attempt(j, stop_rx, {data, std::chrono::seconds(5)});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "paused");
+    EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 0, Paused, false, true)}));
+    EXPECT_TRUE(fs::exists(partial_file));
+    EXPECT_EQ(stop_rx.try_recv(), std::nullopt);
+}
+
+TEST_F(RunDownload, AQueuedStopWaitsWhenNoBodyIsRead) {
+    fs::create_directories(data);
+    write_file(partial_file, body);
+    auto [stop_tx, stop_rx] = make_channel<bool>();
+    stop_tx.send(true);
+    DownloadJob j = job();
+    EXPECT_TRUE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_EQ(events().back(), ev(100, 100, Done));
+    EXPECT_EQ(stop_rx.try_recv(), std::optional<bool>(true));
+}
+
+TEST_F(RunDownload, AFalseStopChangesNothing) {
+    auto [stop_tx, stop_rx] = make_channel<bool>();
+    stop_tx.send(false);
+    DownloadJob j = job();
+    EXPECT_TRUE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_TRUE(j.done);
+}
+
+TEST_F(RunDownload, AChangedEntityTagEndsTheAttempt) {
+    server->set_rule(kPath, {.etag = "\"B\""});
+    DownloadJob j = job();
+    j.etag = "\"A\"";
+    const Status result = attempt(j);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "resource unavaliable");
+    EXPECT_EQ(events(), std::vector<DownloadProgress>{});
+    EXPECT_EQ(j.etag, "\"A\"");
+    EXPECT_EQ(j.total, 100u);
+    EXPECT_EQ(server->requests_for(kPath).at(0).header("If-Range"), "\"A\"");
+}
+
+TEST_F(RunDownload, TheRememberedTagIsSentBack) {
+    server->set_rule(kPath, {.etag = "\"T\""});
+    auto [stop_tx, stop_rx] = make_channel<bool>();
+    stop_tx.send(true);
+    DownloadJob j = job();
+    EXPECT_FALSE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_EQ(j.etag, "\"T\"");
+    EXPECT_TRUE(attempt(j));
+    const auto requests = server->requests_for(kPath);
+    EXPECT_EQ(requests.at(0).header("If-Range"), std::nullopt);
+    EXPECT_EQ(requests.at(1).header("If-Range"), "\"T\"");
+}
+
+TEST_F(RunDownload, NoTagNoIfRange) {
+    server->set_rule(kPath, {.omit_headers = {"ETag"}});
+    DownloadJob j = job();
+    j.checksum = "00";
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(j.etag, "");
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(server->requests_for(kPath).at(1).header("If-Range"), std::nullopt);
+}
+
+TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
+    struct Case {
+        const char* what;
+        ServerRule rule;
+        const char* error;  // nullptr: any
+    };
+    const Case cases[] = {
+        {"404", {.status = 404}, "404"},
+        {"302", {.status = 302, .extra_headers = {{"Location", "/elsewhere"}}}, "302"},
+        {"500", {.status = 500}, "500"},
+        {"no size in Content-Range",
+         {.extra_headers = {{"Content-Range", "bytes 0-9/*"}}, .ignore_range = true},
+         nullptr},
+        {"Content-Range not visible ASCII",
+         {.extra_headers = {{"Content-Range", "bytes 0-99/1\x80"}}, .ignore_range = true},
+         nullptr},
+        {"negative size",
+         {.extra_headers = {{"Content-Range", "bytes 0-99/-100"}}, .ignore_range = true},
+         nullptr},
+        {"size beyond 64 bits",
+         {.extra_headers = {{"Content-Range", "bytes 0-99/18446744073709551616"}},
+          .ignore_range = true},
+         nullptr},
+        {"no answer", {.no_answer = true}, nullptr},
+    };
+    for (const auto& c : cases) {
+        server->set_rule(kPath, c.rule);
+        DownloadJob j = job();
+        const Status result = attempt(j, std::chrono::milliseconds(500));
+        ASSERT_FALSE(result) << c.what;
+        if (c.error != nullptr) {
+            EXPECT_EQ(result.error().message, c.error) << c.what;
+        }
+        EXPECT_EQ(app->take(), std::vector<DownloadProgress>{}) << c.what;
+        EXPECT_FALSE(fs::exists(final_file)) << c.what;
+    }
+}
+
+TEST_F(RunDownload, TheSizeIsReadAfterTheLastSlash) {
+    const std::pair<const char*, std::uint64_t> cases[] = {
+        {"1234", 1234}, {"bytes 0-99/+100", 100}, {"a/b/c/77", 77}, {"bytes 0-99/\t", 0}};
+    for (const auto& [value, size] : cases) {
+        server->set_rule(kPath,
+                         {.extra_headers = {{"Content-Range", value}}, .ignore_range = true});
+        DownloadJob j = job();
+        (void)attempt(j);
+        const auto seen = app->take();
+        if (size == 0) {
+            EXPECT_TRUE(seen.empty()) << value;
+            continue;
+        }
+        EXPECT_EQ(j.total, size) << value;
+        ASSERT_FALSE(seen.empty()) << value;
+        EXPECT_EQ(seen.at(0), ev(size, 0, Downloading)) << value;
+        std::filesystem::remove_all(data);
+    }
+}
+
+TEST_F(RunDownload, AStalledBodyEndsAfterTheLastChunk) {
+    server->set_rule(kPath, {.stall_body = true});
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j, std::chrono::milliseconds(300)));
+    EXPECT_EQ(events(), std::vector{ev(100, 0, Downloading)});
+    EXPECT_TRUE(fs::exists(partial_file));
+}
+
+TEST_F(RunDownload, ADroppedConnectionKeepsTheBytesForTheNextAttempt) {
+    server->set_rule(kPath, {.drop_after = 50});
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    const auto seen = events();
+    EXPECT_EQ(seen.back(), ev(100, 50, Downloading)) << describe(seen);
+    EXPECT_EQ(fs::file_size(partial_file), 50u);
+    server->clear_rules();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=50-");
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+TEST_F(RunDownload, AStalePartialFileIsStartedAnew) {
+    fs::create_directories(data);
+    write_file(partial_file, "garbage from long ago");
+    const std::int64_t twenty_days_ago = ::time(nullptr) - 20 * 86'400;
+    const timespec times[2] = {{twenty_days_ago, 0}, {twenty_days_ago, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, partial_file.c_str(), times, 0), 0);
+    DownloadJob j = job();
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=0-");
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+TEST_F(RunDownload, AUrlWithoutFileNameDoesNothing) {
+    for (const char* path : {"/pkg/..", "/pkg/../", "/pkg/..\\."}) {
+        DownloadJob j = job(path);
+        EXPECT_FALSE(attempt(j)) << path;
+    }
+    EXPECT_TRUE(server->requests().empty());
+    EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(RunDownload, AnUnwritableDataFolderEndsAfterTheAnswer) {
+    write_file(tmp / "blocker", "x");
+    DownloadJob j = job();
+    EXPECT_FALSE(download_attempt(j, make_channel<bool>().second,
+                                  {tmp / "blocker/data", std::chrono::seconds(5)}));
+    EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
+    EXPECT_EQ(server->requests_for(kPath).size(), 1u);
+}
+
+}  // namespace
+}  // namespace telvo

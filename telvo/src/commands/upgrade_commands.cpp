@@ -1,0 +1,82 @@
+#include "telvo/src/commands/upgrade_commands.h"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/process/processes.h"
+#include "telvo/src/commands/app_state.h"
+#include "telvo/src/commands/command_env.h"
+#include "telvo/src/commands/file_sha256.h"
+#include "telvo/src/commands/installer_search.h"
+#include "telvo/src/commands/package_paths.h"
+#include "telvo/src/commands/srv_info_cache.h"
+#include "telvo/src/download/unzip_package.h"
+
+namespace telvo {
+namespace fs = std::filesystem;
+namespace {
+
+bool is_regular_following_links(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(path, ec)) && !ec;
+}
+
+bool is_regular_not_following_links(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec)) && !ec;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The package must still be the one whose digest the download checked.
+bool matches_record(const fs::path& package, std::string_view checksum) {
+    const auto digest = file_sha256_hex(package);
+    return digest && equal_ignoring_ascii_case(*digest, checksum);
+}
+
+}  // namespace
+
+bool bh_upgrade(AppState& state, const CommandEnv& env) {
+    std::shared_lock lock(state.srv_info->mutex);
+    const auto& info = state.srv_info->value.bhu_info;
+    if (!info) return false;
+    const auto package = package_path(env.data_folder, info->ap_path);
+    if (!package || !is_regular_following_links(*package)) return false;
+    if (!matches_record(*package, info->ap_checksum)) return false;
+
+    const auto unpacked = unzip_package(*package, env.data_folder);
+    if (!unpacked.ok) return false;
+    const auto installer = find_bhu_installer(env.data_folder, unpacked.written, info->ap_version);
+    if (!installer || !is_regular_not_following_links(*installer)) return false;
+    // A start that fails is not reported: the answer says the start was attempted.
+    (void)env.processes->start_detached(*installer, {});
+    return true;
+}
+
+bool uefi_upgrade(AppState& state, const CommandEnv& env) {
+    std::shared_lock lock(state.srv_info->mutex);
+    const auto& info = state.srv_info->value.uefi_info;
+    if (!info) return false;
+    const auto package = package_path(env.data_folder, info->bios_path);
+    if (!package || !is_regular_following_links(*package)) return false;
+    if (!env.processes->is_elevated()) return false;
+    if (!matches_record(*package, info->bios_checksum)) return false;
+
+    const fs::path installer = firmware_installer_path(*package);
+    std::error_code ec;
+    fs::rename(*package, installer, ec);
+    if (!ec) (void)env.processes->start_detached(installer, {"/q"});
+    return true;
+}
+
+}  // namespace telvo

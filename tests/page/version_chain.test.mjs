@@ -106,6 +106,14 @@ describe('fetch and version check', { concurrency: 3 }, () => {
       }));
   }
 
+  it('versions from outside are shown as text, never as markup', () =>
+    withPage({ auto: { scan_bhu: '<b id="x">1</b>', bh_fetch_then_parse_bck: '<img id="y" src="x">' } }, async (d) => {
+      await d.answer('bhu_version_a_jour', true);
+      await d.waitButton('Brindlehub', '下载');
+      assert.equal(await d.panel('Brindlehub').locator('span').nth(1).innerText(), '<img id="y" src="x">');
+      assert.equal(await d.page.locator('#x, #y').count(), 0);
+    }));
+
   it('the rows run their chains independently', () =>
     withPage({}, async (d) => {
       await d.answer('scan_bhu', '2.1');

@@ -1,0 +1,203 @@
+// Randomized faults against the downloader: whatever goes wrong, the final name holds either
+// nothing or the right package, and once the server behaves the download finishes.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "telvo/src/download/run_download.h"
+#include "telvo/src/download/sha256_hex.h"
+#include "telvo/src/download/testing/recording_app.h"
+#include "telvo/src/download/testing/temp_dir.h"
+#include "tests/update_server/update_server.h"
+
+namespace telvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ServerRule;
+using testing::UpdateServer;
+
+constexpr const char* kPath = "/soak/pkg.bin";
+constexpr std::size_t kPackageSize = 192 * 1024;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A small tmpfs, so that the disk can run full; unmounted when dropped.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const fs::path& where) : path_(where) {
+        fs::create_directories(where);
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0;
+        if (!mounted_) error_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+    // Fills the disk up to `leave` free bytes.
+    void fill(std::size_t leave) {
+        std::ofstream filler(path_ / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler && fs::space(path_).available > leave + block.size()) filler << block;
+    }
+    void free() { fs::remove(path_ / "filler"); }
+
+  private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+class DownloadSoak : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::mt19937_64 fill(7);
+        package.resize(kPackageSize);
+        for (char& c : package) c = static_cast<char>(fill());
+        digest = sha256_hex(package);
+        fs::create_directories(root.path() / "soak");
+        std::ofstream(root.path() / "soak/pkg.bin", std::ios::binary) << package;
+        auto started = UpdateServer::start({.root = root.path()});
+        ASSERT_TRUE(started) << started.error().message;
+        server = std::move(*started);
+    }
+
+    DownloadJob new_job() { return DownloadJob(server->url() + kPath, digest, EVENT_BH, app); }
+
+    void expect_final_sound(const fs::path& folder) {
+        const fs::path final_file = folder / "pkg.bin";
+        if (fs::exists(final_file)) {
+            EXPECT_EQ(sha256_hex(read_file(final_file)), digest);
+        }
+    }
+
+    testing::TempDir root{"telvo-soak-server"};
+    testing::TempDir tmp{"telvo-soak"};
+    std::string package;
+    std::string digest;
+    std::shared_ptr<testing::RecordingApp> app = std::make_shared<testing::RecordingApp>();
+    std::unique_ptr<UpdateServer> server;
+};
+
+TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
+    SmallDisk disk(tmp / "disk");
+    const fs::path data = disk.mounted() ? tmp / "disk/data" : tmp / "data";
+    const std::uint64_t seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+    const DownloadOptions options{data, std::chrono::milliseconds(200)};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+
+    int finished = 0;
+    for (int round = 0; round < 12 && std::chrono::steady_clock::now() < deadline; ++round) {
+        DownloadJob job = new_job();  // a new run: fresh job, files from earlier rounds stay
+        for (int i = 0; i < 8; ++i) {
+            ServerRule rule{.chunk_bytes = 16 * 1024, .chunk_delay = std::chrono::milliseconds(1)};
+            switch (rng() % 8) {
+                case 0:
+                    rule.drop_after = rng() % kPackageSize;
+                    break;
+                case 1:
+                    rule.stall_body = true;
+                    break;
+                case 2:
+                    rule.etag = "\"changed-" + std::to_string(rng() % 3) + "\"";
+                    break;
+                case 3:
+                    rule.ignore_range = true;
+                    break;
+                case 4:
+                    rule.body = package.substr(0, rng() % kPackageSize);
+                    break;
+                case 5:
+                    rule.no_answer = true;
+                    break;
+                default:
+                    break;
+            }
+            server->set_rule(kPath, rule);
+            const bool fill_disk = disk.mounted() && chance(15);
+            if (fill_disk) disk.fill(rng() % (kPackageSize / 2));
+            auto [stop_tx, stop_rx] = make_channel<bool>();
+            std::thread stopper;
+            if (chance(25)) {
+                const auto delay = std::chrono::milliseconds(rng() % 60);
+                stopper = std::thread([tx = stop_tx, delay] {
+                    std::this_thread::sleep_for(delay);
+                    tx.send(true);
+                });
+            }
+            (void)download_attempt(job, stop_rx, options);
+            if (stopper.joinable()) stopper.join();
+            if (fill_disk) disk.free();
+            expect_final_sound(data);
+            if (job.done) {
+                EXPECT_EQ(read_file(data / "pkg.bin"), package);
+                // Start over, so that the next attempts transfer again.
+                fs::remove(data / "pkg.bin");
+                job = new_job();
+                ++finished;
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+
+    RecordProperty("finished_under_faults", finished);
+
+    // The server behaves again; a changed tag ends a run's attempts, so a new run may be needed.
+    server->clear_rules();
+    bool done = false;
+    for (int run = 0; run < 2 && !done; ++run) {
+        DownloadJob job = new_job();
+        for (int i = 0; i < 3 && !done; ++i) {
+            (void)download_attempt(job, make_channel<bool>().second, options);
+            done = job.done;
+        }
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(read_file(data / "pkg.bin"), package);
+    EXPECT_FALSE(fs::exists(data / "pkg.bin.unconfirmed"));
+}
+
+TEST_F(DownloadSoak, AFullDiskFailsTheAttemptAndAFreedOneFinishes) {
+    SmallDisk disk(tmp / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+    const fs::path data = tmp / "disk/data";
+    const DownloadOptions options{data, std::chrono::seconds(5)};
+    DownloadJob job = new_job();
+    disk.fill(kPackageSize / 3);
+
+    EXPECT_FALSE(download_attempt(job, make_channel<bool>().second, options));
+    const auto events = app->take();
+    ASSERT_GE(events.size(), 3u);
+    // The write failure is reported as resumable, then the check fails.
+    EXPECT_EQ(events[events.size() - 3].background, DownloadState::Downloading);
+    EXPECT_TRUE(events[events.size() - 3].resumable);
+    EXPECT_EQ(events.back().background, DownloadState::Paused);
+    EXPECT_TRUE(events.back().corrupted);
+    EXPECT_FALSE(fs::exists(data / "pkg.bin"));
+    EXPECT_FALSE(fs::exists(data / "pkg.bin.unconfirmed"));
+
+    disk.free();
+    EXPECT_TRUE(download_attempt(job, make_channel<bool>().second, options));
+    EXPECT_EQ(read_file(data / "pkg.bin"), package);
+}
+
+}  // namespace
+}  // namespace telvo

@@ -68,6 +68,19 @@ for args in "get" "set --monitor 0 --refresh-rate 0" "set --monitor 0 --refresh-
     fi
 done
 
+# A standard output that cannot take the line: one line on standard error, non-zero.
+if [[ -w /dev/full ]]; then
+    "$bin" get --json >/dev/full 2>"$work/err"
+    code=$?
+    if [[ $code == 0 || $(wc -l <"$work/err") != 1 ]]; then
+        echo "FAIL: get --json into a full device: exit $code"
+        cat "$work/err"
+        failures=$((failures + 1))
+    else
+        echo "ok: get --json into a full device"
+    fi
+fi
+
 # Setting the rate the screen already runs leaves the listing as it was.
 "$bin" get --json >"$work/after"
 cmp -s "$work/before" "$work/after" || { echo "FAIL: listing changed after set"; failures=$((failures + 1)); }

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""telvo's command-line mode as its caller sees it: `telvo query ...` started by
+PVUService.exe in a sandbox (sandbox.py) with a fixture /sys, a fake `powershell` and the test
+update server on 127.0.0.1:2080.
+
+    query_mode_test.py --telvo BIN --server BIN --launcher BIN [--group NAME] [-k SUBSTRING]
+
+Groups: masks, failures, launch (default: all). The cases of a group run in parallel, each in
+a sandbox of its own. Exit 0 when all pass, 1 on a failure, 77 when no sandbox can be made.
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import shutil
+import sys
+import tempfile
+import textwrap
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+import sandbox  # noqa: E402
+from sys_tree import write_sys_tree  # noqa: E402
+
+UPPER_GUID = "0A1B2C3D-1111-2222-3333-444455556666"
+FIRMWARE_DOC = "/biosUp/ABC/0a1b2c3d/ABC0a1b2c3d.json"
+COMPANION_DOC = "/APup/02/APUpdate.json"
+INSTALLED_BIOS = "N.1.07ABC05"
+POWERSHELL_OUTPUT = r"\r\n1.02.123.4\r\n\r\n"  # printf format: blank line, version, two blanks
+
+
+class Failure(AssertionError):
+    pass
+
+
+def expect(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+class Case:
+    """One sandboxed run: a machine, a server and a fake PowerShell in a temporary folder."""
+
+    def __init__(self, bins, bios_version=INSTALLED_BIOS, esrt=((UPPER_GUID, 1),),
+                 powershell=POWERSHELL_OUTPUT):
+        self.bins = bins
+        self.dir = tempfile.mkdtemp(prefix="telvo-e2e-")
+        self.sys_dir = write_sys_tree(os.path.join(self.dir, "sys"), bios_version=bios_version,
+                                      esrt=list(esrt) if esrt is not None else None,
+                                      batteries={"BAT0": ("Discharging", "Normal")},
+                                      nets={"lo": "0x9", "eth0": "0x1003"})
+        self.root = os.path.join(self.dir, "srv")
+        self.bin_dir = os.path.join(self.dir, "bin")
+        os.makedirs(self.root)
+        os.makedirs(self.bin_dir)
+        self.log = os.path.join(self.dir, "requests.log")
+        self.script = os.path.join(self.dir, "script.json")
+        with open(self.script, "w") as f:
+            f.write('{"rules": {}}')
+        if powershell is not None:
+            self.add_program("powershell", f"#!/bin/sh\nprintf '{powershell}'\n")
+
+    def cleanup(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def add_program(self, name, text):
+        path = os.path.join(self.bin_dir, name)
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+        return path
+
+    def serve(self, path, document):
+        file = os.path.join(self.root, path.lstrip("/"))
+        os.makedirs(os.path.dirname(file), exist_ok=True)
+        with open(file, "w") as f:
+            f.write(json.dumps(document))
+
+    def offer(self, firmware=None, companion=None):
+        if firmware:
+            self.serve(FIRMWARE_DOC, {"bios_version": firmware, "bios_path": "/pkg/fw.bin",
+                                      "bios_checksum": "00"})
+        if companion:
+            self.serve(COMPANION_DOC, {"ap_version": companion, "ap_path": "/pkg/bhu.zip",
+                                       "ap_checksum": "00"})
+
+    def rules(self, rules):
+        with open(self.script, "w") as f:
+            json.dump({"rules": rules}, f)
+
+    def run(self, argv, server=True, loopback=True):
+        srv = None
+        if server:
+            srv = dict(bin=self.bins.server, root=self.root, script=self.script, log=self.log)
+        return sandbox.run(argv, sys_dir=self.sys_dir, path_dirs=[self.bin_dir], server=srv,
+                           loopback=loopback)
+
+    def query(self, *flags, **kw):
+        return self.run([self.bins.launcher, self.bins.telvo, "query", *flags], **kw)
+
+    def requests(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [json.loads(line)["path"] for line in f if line.strip()]
+
+
+def expect_mask(done, mask):
+    expect(done.returncode == 0, f"exit code {done.returncode}, stderr {done.stderr!r}")
+    expect(done.stdout == f"{mask}\n", f"printed {done.stdout!r}, wanted {mask!r} and a line feed")
+
+
+def expect_silent(done, case):
+    expect(done.returncode == 0, f"exit code {done.returncode}, stderr {done.stderr!r}")
+    expect(done.stdout == "", f"printed {done.stdout!r}")
+    expect(case.requests() == [], f"asked the server: {case.requests()}")
+
+
+# ---- masks -------------------------------------------------------------------------------
+
+def each_flag_prints_the_same_mask(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    for flags in (["--all"], ["--bios"], ["--bhu"], ["--bios", "--all"]):
+        done = case.query(*flags)
+        try:
+            expect_mask(done, 3)
+        except Failure as f:
+            raise Failure(f"query {' '.join(flags)}: {f}")
+
+
+def firmware_update_only(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.4")
+    expect_mask(case.query("--all"), 1)
+
+
+def companion_update_only(case):
+    case.offer(firmware="N.1.07ABC05", companion="1.02.124.0")
+    expect_mask(case.query("--all"), 2)
+
+
+def no_update(case):
+    case.offer(firmware="N.1.07ABC04", companion="1.03.999.9")
+    expect_mask(case.query("--all"), 0)
+
+
+def requests_in_order_with_identity_in_lower_case(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    expect_mask(case.query("--all"), 3)
+    expect(case.requests() == [FIRMWARE_DOC, COMPANION_DOC], f"requests {case.requests()}")
+
+
+# ---- failures ----------------------------------------------------------------------------
+
+def no_network(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    expect_mask(case.query("--all", server=False, loopback=False), 0)
+
+
+def server_down(case):
+    expect_mask(case.query("--all", server=False), 0)
+
+
+def powershell_missing(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    expect_mask(case.query("--all"), 1)
+    expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
+
+
+def unknown_bios_version(case):
+    case.offer(companion="1.02.123.5")
+    case.serve("/biosUp//0a1b2c3d/0a1b2c3d.json",
+               {"bios_version": "N.1.07ABC06", "bios_path": "/p", "bios_checksum": "00"})
+    expect_mask(case.query("--all"), 2)
+    expect(case.requests()[0] == "/biosUp//0a1b2c3d/0a1b2c3d.json", f"requests {case.requests()}")
+
+
+def no_firmware_device(case):
+    case.offer(companion="1.02.123.5")
+    expect_mask(case.query("--bios"), 2)
+    expect(case.requests()[0] == "/biosUp/ABC/00000000/ABC00000000.json",
+           f"requests {case.requests()}")
+
+
+def wrong_content_type_clears_only_its_bit(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    case.rules({FIRMWARE_DOC: {"content_type": "application/json; charset=utf-8"}})
+    expect_mask(case.query("--all"), 2)
+
+
+# ---- launch rules ------------------------------------------------------------------------
+
+def another_parent(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    expect_silent(case.run([case.bins.telvo, "query", "--all"]), case)
+
+
+def parent_name_must_match_exactly(case):
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    for name in ("pvuservice.exe", "PVUService.exe.exe", "PVUService"):
+        launcher = os.path.join(case.dir, name)
+        shutil.copy(case.bins.launcher, launcher)
+        done = case.run([launcher, case.bins.telvo, "query", "--all"])
+        try:
+            expect_silent(done, case)
+        except Failure as f:
+            raise Failure(f"parent {name}: {f}")
+
+
+def second_copy_prints_nothing(case):
+    # The first copy waits for a server that never answers; the second starts meanwhile.
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    case.rules({FIRMWARE_DOC: {"no_answer": True}})
+    script = case.add_program("second.sh", textwrap.dedent(f"""\
+        #!/bin/sh
+        "{case.bins.launcher}" "{case.bins.telvo}" query --all > "{case.dir}/first.out" &
+        first=$!
+        while ! grep -q biosUp "{case.log}" 2>/dev/null; do sleep 0.05; done
+        "{case.bins.launcher}" "{case.bins.telvo}" query --all
+        echo "rc=$?"
+        kill -0 $first && echo first-alive
+        kill $first
+        """))
+    done = case.run([script])
+    expect(done.stdout == "rc=0\nfirst-alive\n", f"printed {done.stdout!r}")
+    expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
+
+
+def other_programs_do_not_count(case):
+    # A process whose executable is named differently (a renamed copy) is not a second copy.
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    other = os.path.join(case.dir, "telvo-old")
+    shutil.copy(shutil.which("sleep"), other)
+    script = case.add_program("other.sh", textwrap.dedent(f"""\
+        #!/bin/sh
+        "{other}" 30 &
+        "{case.bins.launcher}" "{case.bins.telvo}" query --all
+        """))
+    expect_mask(case.run([script]), 3)
+
+
+GROUPS = {
+    "masks": [each_flag_prints_the_same_mask, firmware_update_only, companion_update_only,
+              no_update, requests_in_order_with_identity_in_lower_case],
+    "failures": [no_network, server_down, powershell_missing, unknown_bios_version,
+                 no_firmware_device, wrong_content_type_clears_only_its_bit],
+    "launch": [another_parent, parent_name_must_match_exactly, second_copy_prints_nothing,
+               other_programs_do_not_count],
+}
+SETUP = {
+    powershell_missing: dict(powershell=None),
+    unknown_bios_version: dict(bios_version=None),
+    no_firmware_device: dict(esrt=None),
+}
+
+
+def run_case(bins, test):
+    case = Case(bins, **SETUP.get(test, {}))
+    try:
+        test(case)
+        return test.__name__, None
+    except Failure as f:
+        return test.__name__, str(f)
+    except Exception:  # a broken harness is a failure too, with its trace
+        return test.__name__, traceback.format_exc()
+    finally:
+        case.cleanup()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--telvo", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--group", choices=sorted(GROUPS), action="append")
+    parser.add_argument("-k", dest="pattern", default="")
+    bins = parser.parse_args()
+    for name in ("telvo", "server", "launcher"):
+        setattr(bins, name, os.path.abspath(getattr(bins, name)))
+    sandbox.require()
+
+    tests = [t for g in (bins.group or sorted(GROUPS)) for t in GROUPS[g]
+             if bins.pattern in t.__name__]
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        for name, problem in pool.map(lambda t: run_case(bins, t), tests):
+            print(f"{'PASS' if problem is None else 'FAIL'} {name}")
+            if problem is not None:
+                failed += 1
+                print(textwrap.indent(problem, "    "))
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

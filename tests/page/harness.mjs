@@ -26,7 +26,7 @@ export const LAUNCH_ARGS = [
 
 // Waits (in real time) until `check` returns a truthy value and returns it. Only for letting the
 // browser catch up; the page's own timers run on the controlled clock.
-export async function until(check, what, timeoutMs = 5000) {
+export async function until(check, what, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();

@@ -66,7 +66,6 @@ describe('drag regions', () => {
         await d.page.mouse.move(x, y);
         await d.page.mouse.down();
         await d.page.mouse.up();
-        // Let the clicks that land on buttons settle without moving to another state.
         const after = (await d.windowCalls('startDragging')).length;
         assert.equal(after - before, drags ? 1 : 0, where);
       }

@@ -138,6 +138,10 @@ int run_dusk_warden(int argc, const char* const* argv, DisplayBackend backend, s
 
     if (decl.help->parsed()) {
         const CLI::App* which = &decl.app;
+        if (decl.help_topics.size() > 1)
+            return decl.usage_error("unrecognized subcommand '" + decl.help_topics[1] + "' of '" +
+                                        decl.help_topics[0] + "'",
+                                    err);
         if (!decl.help_topics.empty()) {
             const std::string& topic = decl.help_topics.front();
             if (topic == "get")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ class CommandLine : public testing::Test {
   protected:
     FakeDisplaySpec spec{{display_at(120, 1), display_at(144, 2)}, {}, true, true, {}};
     FakeDisplayConfig config;
+    std::vector<std::string> platform_calls;
+
+    bool enumerated() const {
+        return std::find(platform_calls.begin(), platform_calls.end(),
+                         "read_state_for_mode_query") != platform_calls.end();
+    }
 
     Outcome run(std::vector<std::string> args) {
         args.insert(args.begin(), "dusk_warden");
@@ -48,6 +55,7 @@ class CommandLine : public testing::Test {
         std::ostringstream out, err;
         int code = run_dusk_warden(static_cast<int>(argv.size()), argv.data(), {factory, config},
                                    out, err);
+        platform_calls = factory.log().calls;
         return {code, out.str(), err.str()};
     }
 };
@@ -75,6 +83,7 @@ TEST_F(CommandLine, GetAndSetPrintNothing) {
         EXPECT_EQ(r.code, 0) << args[0];
         EXPECT_EQ(r.out, "") << args[0];
         EXPECT_EQ(r.err, "") << args[0];
+        EXPECT_TRUE(enumerated()) << "displays are listed for every accepted command line";
     }
 }
 
@@ -96,6 +105,7 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(r.code, 0) << args[0];
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << args[0];
         EXPECT_EQ(r.err, "") << args[0];
+        EXPECT_TRUE(platform_calls.empty()) << args[0];
     }
     EXPECT_NE(run({"help", "set"}).out.find("Target refresh rate"), std::string::npos);
     Outcome v = run({"--version"});
@@ -130,12 +140,14 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndTouchNoDisplay) {
              {"set", "--monitor", "1", "--refresh-rate", "1", "2"},
              {"get", "--version"},
              {"help", "nothing"},
+             {"help", "get", "more"},
          }) {
         Outcome r = run(args);
         std::string shown = testing::PrintToString(args);
         EXPECT_EQ(r.code, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_NE(r.err.find("Usage: dusk_warden"), std::string::npos) << shown << r.err;
+        EXPECT_TRUE(platform_calls.empty()) << shown;
     }
 }
 

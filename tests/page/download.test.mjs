@@ -199,4 +199,18 @@ describe('completion', { concurrency: 2 }, () => {
         assert.equal(await d.buttonText(row.name), '升级');
       }));
   }
+
+  it('an upgrade started before the chain ends is not turned back into a download', () =>
+    withDownload(ROWS[1], async (d) => {
+      for (const name of ['scan_bhu', 'bh_fetch_then_parse_bck', 'bhu_version_a_jour']) await d.clearAuto(name);
+      await d.emit('download://BH', progress('Done', 100, 100));
+      await d.waitButton('Brindlehub', '升级');
+      await d.button('Brindlehub').click();
+      await d.waitButton('Brindlehub', '升级中');
+      await d.answer('scan_bhu', 'old');
+      await d.answer('bh_fetch_then_parse_bck', 'new');
+      await d.answer('bhu_version_a_jour', true);
+      await until(async () => (await d.panelText('Brindlehub')) === 'Brindlehub新版本：new', 'the new version');
+      assert.equal(await d.buttonText('Brindlehub'), '升级中');
+    }));
 });

@@ -14,6 +14,13 @@ interface IdleViewProps {
   onUpgrade(): void;
 }
 
+// After a finished download the chain runs again while the row offers the upgrade; the user may
+// already have started it by the time the answer comes, and a downloaded package must not be
+// offered for download again.
+function keepsUpgrade(state: RowState): boolean {
+  return state === 'Done' || state === 'Upgradable' || state === 'Inspect' || state === 'Upgrading';
+}
+
 function idleButton(state: RowState, props: IdleViewProps) {
   switch (state) {
     case 'Fetching':
@@ -59,7 +66,7 @@ export function IdleView(props: IdleViewProps) {
           if (!shown) return;
           if (newer) {
             setUpdateFound(true);
-            setState((current) => (current === 'Done' || current === 'Upgradable' ? current : 'Downloadable'));
+            setState((current) => (keepsUpgrade(current) ? current : 'Downloadable'));
           } else {
             setState('MiseAJour');
           }

@@ -63,7 +63,7 @@ struct DisplayClose {
 
 class X11Randr : public RandrConnection {
   public:
-    X11Randr(std::unique_ptr<Display, DisplayClose> display)
+    explicit X11Randr(std::unique_ptr<Display, DisplayClose> display)
         : display_(std::move(display)),
           screen_(DefaultScreen(display_.get())),
           root_(RootWindow(display_.get(), screen_)),

@@ -45,11 +45,15 @@ export function call(name: string, onAnswer?: (answer: unknown) => void): void {
 }
 
 // Subscribes `handler` to `event` and returns the release. The release may run before the
-// subscription is confirmed; the subscription is then released as soon as it is.
+// subscription is confirmed; the subscription is then released as soon as it is, and no event
+// reaches `handler` after the release.
 export function subscribe(event: string, handler: (payload: unknown) => void): Unlisten {
   let released = false;
   let unlisten: Unlisten | undefined;
-  attempt((b) => b.listen(event, (e) => handler(e.payload))).then(
+  const deliver = (e: BridgeEvent) => {
+    if (!released) handler(e.payload);
+  };
+  attempt((b) => b.listen(event, deliver)).then(
     (fn) => {
       if (released) fn();
       else unlisten = fn;

@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libcurl4-openssl-dev nlohmann-json3-dev libpcre2-dev libzip-dev libbz2-dev libzstd-dev
-  libssl-dev libbrotli-dev libcli11-dev libwebkit2gtk-4.1-dev libgtk-3-dev libxrandr-dev
+  libssl-dev libbrotli-dev libpng-dev libcli11-dev libwebkit2gtk-4.1-dev libgtk-3-dev libxrandr-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool openbox x11-utils x11-xserver-utils imagemagick
-  chromium curl zip unzip libarchive-tools util-linux iproute2 python3 procps
+  chromium fonts-wqy-microhei curl zip unzip libarchive-tools util-linux iproute2 python3 procps
 )
 missing=()
 # The machine image may bring its own Node.js (with npm); Debian's npm conflicts with it.

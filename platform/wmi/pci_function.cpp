@@ -82,4 +82,16 @@ std::vector<PciFunction> read_pci_functions(const SystemPaths& paths) {
     return functions;
 }
 
+std::vector<PciFunction> read_mass_storage_functions(const SystemPaths& paths) {
+    const auto devices = paths.sys / "bus" / "pci" / "devices";
+    std::vector<PciFunction> functions;
+    for (const std::string& name : list_entries(devices)) {
+        const auto class_code = parse_hex(read_attribute(devices / name / "class"), 0xFFFFFF);
+        if (!class_code || (*class_code >> 16) != 0x01) continue;
+        auto f = read_pci_function(devices / name);
+        if (f && is_mass_storage(*f)) functions.push_back(std::move(*f));
+    }
+    return functions;
+}
+
 }  // namespace telvo::wmi

@@ -55,4 +55,7 @@ std::optional<PciFunction> read_pci_function(const std::filesystem::path& dir);
 // Every function under <sys>/bus/pci/devices, in address order.
 std::vector<PciFunction> read_pci_functions(const SystemPaths& paths);
 
+// The mass-storage functions among them; the others' attributes beyond `class` are not read.
+std::vector<PciFunction> read_mass_storage_functions(const SystemPaths& paths);
+
 }  // namespace telvo::wmi

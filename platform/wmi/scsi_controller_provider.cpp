@@ -25,8 +25,8 @@ class ScsiControllerProvider final : public ClassProvider {
 
     Result<std::vector<Row>> instances() const override {
         std::vector<Row> rows;
-        for (const PciFunction& f : read_pci_functions(paths_)) {
-            if (is_mass_storage(f)) rows.push_back(scsi_controller_row(f, bound_driver(f.dir)));
+        for (const PciFunction& f : read_mass_storage_functions(paths_)) {
+            rows.push_back(scsi_controller_row(f, bound_driver(f.dir)));
         }
         return rows;
     }

@@ -73,11 +73,7 @@ class SysfsDeviceSetup final : public DeviceSetup {
 
     std::unique_ptr<DeviceInfoSet> present_class_devices(std::string_view class_guid) override {
         std::vector<wmi::PciFunction> devices;
-        if (class_guid == kScsiAdapterClass) {
-            for (auto& f : wmi::read_pci_functions(paths_)) {
-                if (wmi::is_mass_storage(f)) devices.push_back(std::move(f));
-            }
-        }
+        if (class_guid == kScsiAdapterClass) devices = wmi::read_mass_storage_functions(paths_);
         return std::make_unique<PciDeviceInfoSet>(std::move(devices));
     }
 

@@ -23,7 +23,8 @@ unsigned char* ReadUefiExt(void);
 /* Writes data[0 .. end - start] to positions start .. end (inclusive) of OemMagicVariable, or
  * TorvaneVariable where that is missing. Does nothing unless 0 <= start <= end <= 511 and the
  * variable exists; bytes past the variable's end are dropped (its length never changes).
- * Overwrites the buffer that ReadUefi returned. */
+ * Overwrites the buffer that ReadUefi returned. `data` must hold end - start + 1 bytes; a NULL
+ * `data` does nothing. */
 void WriteUefi(int32_t start, int32_t end, const unsigned char* data);
 
 /* The same for OemMagicDoor; leaves the shared buffer alone. */

@@ -127,6 +127,15 @@ TEST_F(UefiVariableAccessTest, WriteOutsideTheRangeDoesNothingAtAll) {
     EXPECT_EQ(shared(), Bytes(kVariableBufferSize, 0xEE));
 }
 
+TEST_F(UefiVariableAccessTest, WriteWithoutDataDoesNothing) {
+    put(kOemMagicVariable, counting(4));
+    access_.write_uefi(0, 0, nullptr);
+    access_.write_uefi_ext(0, 0, nullptr);
+    EXPECT_EQ(variables_.reads(), 0u);
+    EXPECT_TRUE(variables_.writes().empty());
+    EXPECT_EQ(out_.text(), "");
+}
+
 TEST_F(UefiVariableAccessTest, WriteCoversTheWholeBufferAtMost) {
     put(kOemMagicVariable, counting(512));
     const Bytes data(512, 0xAA);

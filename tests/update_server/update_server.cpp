@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -142,6 +143,9 @@ void UpdateServer::accept_loop() {
         }
         Fd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!socket.valid()) continue;
+        // Heads and bodies go out in separate writes; do not let the second wait for an ACK.
+        const int on = 1;
+        ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         reap_finished();
         std::lock_guard lock(mutex_);
         if (stopping_) return;

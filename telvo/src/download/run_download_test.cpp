@@ -293,6 +293,40 @@ TEST_F(RunDownload, AQueuedStopWaitsWhenNoBodyIsRead) {
     EXPECT_EQ(stop_rx.try_recv(), std::optional<bool>(true));
 }
 
+// Sends a stop the moment it sees a chunk event that completes the package.
+class StopAtEnd : public webview::AppHandle {
+  public:
+    explicit StopAtEnd(Sender<bool> stop) : stop_(std::move(stop)) {}
+    bool emit_all(std::string_view, std::string payload) override {
+        seen.push_back(payload);
+        if (payload.find(R"("ongoing":100,"background":"Downloading")") != std::string::npos) {
+            stop_.send(true);
+        }
+        return true;
+    }
+    std::vector<std::string> seen;
+
+  private:
+    Sender<bool> stop_;
+};
+
+TEST_F(RunDownload, AStopIsTakenEvenBeforeTheReadThatFindsTheEnd) {
+    auto [stop_tx, stop_rx] = make_channel<bool>();
+    auto stopper = std::make_shared<StopAtEnd>(stop_tx);
+    DownloadJob j(server->url() + kPath, sha256_hex(body), EVENT_BH, stopper);
+    const Status result = download_attempt(j, stop_rx, {data, std::chrono::seconds(5)});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "paused");
+    EXPECT_EQ(stopper->seen.back(), ev(100, 100, Paused, false, true).to_json());
+    EXPECT_EQ(fs::file_size(partial_file), 100u);
+    EXPECT_FALSE(fs::exists(final_file));
+
+    DownloadJob again = job();
+    EXPECT_TRUE(attempt(again));
+    EXPECT_EQ(last_range(), "bytes=100-");
+    EXPECT_EQ(read_file(final_file), body);
+}
+
 TEST_F(RunDownload, AFalseStopChangesNothing) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(false);

@@ -137,6 +137,19 @@ TEST_F(UnzipPackage, RefusedEntriesKeepTheEarlierOnes) {
     }
 }
 
+TEST_F(UnzipPackage, NamesAreDecodedAsTheirFlagSays) {
+    const UnzipResult result =
+        unzip({{.name = "\x81"
+                        "ber.txt",
+                .data = "cp437"},
+               {.name = "gr\xc3\xbc\xc3\x9f.txt", .data = "utf8", .flags = 1 << 11}});
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(read_file(data / "\xc3\xbc"
+                               "ber.txt"),
+              "cp437");
+    EXPECT_EQ(read_file(data / "gr\xc3\xbc\xc3\x9f.txt"), "utf8");
+}
+
 TEST_F(UnzipPackage, AnEmptyArchiveSucceeds) {
     const UnzipResult result = unzip({});
     EXPECT_TRUE(result.ok);

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "telvo/src/commands/command_answers.h"
+#include "telvo/src/commands/srv_info_cache.h"
 #include "telvo/src/commands/testing/command_fixture.h"
+#include "telvo/src/download/sha256_hex.h"
 
 namespace telvo {
 namespace {
@@ -95,6 +97,21 @@ TEST_F(CommandDispatch, AsynchronousAnswersHaveTheirJsonShapes) {
     for (const auto& [name, json] : answers) {
         EXPECT_EQ(invoke(name).wait(), std::make_pair(true, json)) << name;
     }
+}
+
+TEST_F(CommandDispatch, AFailureInsideALockHolderReleasesTheLock) {
+    write_file(data_ / "fw.bin", "firmware");
+    cache_uefi("N.1.07ABC06", "/files/fw.bin", sha256_hex("firmware"));
+    processes_->make_starts_throw();
+    // The upgrade fails while it holds srv_info for reading and answers its failure value.
+    EXPECT_EQ(call("uefi_upgrade"), "false");
+    EXPECT_EQ(starts().size(), 1u);
+    // A fetch needs srv_info for writing: it proceeds.
+    serve("/bhu.json", R"({"ap_version":"1.02.3.5","ap_path":"/p.zip","ap_checksum":"0"})");
+    server_->answer_post("/BHU", "bhu.json");
+    ASSERT_TRUE(state_->local.firmware_id.set("1A2B3C4D"));
+    EXPECT_EQ(call("bh_fetch_then_parse"), "\"1.02.3.5\"");
+    EXPECT_EQ(call("uefi_version_a_jour"), "false");
 }
 
 TEST(CommandAnswers, TextsAreJsonStringsEvenWhenNotUtf8) {

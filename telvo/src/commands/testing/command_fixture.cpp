@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "platform/wmi/locator.h"
 #include "telvo/src/commands/command_dispatch.h"
@@ -36,6 +37,7 @@ Status ObservedProcesses::start_detached(const fs::path& path,
     {
         std::lock_guard lock(mutex_);
         starts_.push_back({path, args});
+        if (starts_throw_) throw std::runtime_error("start failed");
     }
     return real_->start_detached(path, args);
 }
@@ -52,6 +54,11 @@ Result<std::string> ObservedProcesses::run_captured(const std::string& program,
 void ObservedProcesses::set_powershell_output(std::optional<std::string> output) {
     std::lock_guard lock(mutex_);
     powershell_output_ = std::move(output);
+}
+
+void ObservedProcesses::make_starts_throw() {
+    std::lock_guard lock(mutex_);
+    starts_throw_ = true;
 }
 
 int ObservedProcesses::powershell_runs() const {

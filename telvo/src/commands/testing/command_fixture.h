@@ -76,6 +76,8 @@ class ObservedProcesses : public process::Processes {
     bool is_elevated() override { return elevated_; }
     std::vector<Start> starts() const;
     void set_powershell_output(std::optional<std::string> output);
+    // Makes every later start throw, as a faulty platform call would.
+    void make_starts_throw();
     int powershell_runs() const;
 
   private:
@@ -85,6 +87,7 @@ class ObservedProcesses : public process::Processes {
     std::vector<Start> starts_;
     std::optional<std::string> powershell_output_;
     int powershell_runs_ = 0;
+    bool starts_throw_ = false;
 };
 
 class CommandFixture : public ::testing::Test {

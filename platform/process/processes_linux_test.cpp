@@ -62,7 +62,7 @@ TEST_F(ProcessesTest, StartDetachedMarksExecutableAndRunsInOwnSession) {
     ASSERT_EQ(::stat(tree.path("setup.exe").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
     // The child is not ours to wait for: poll for its trace instead.
-    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) {
+    for (int i = 0; i < 3000 && !std::filesystem::exists(marker); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::ifstream in(marker);

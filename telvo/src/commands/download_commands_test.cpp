@@ -81,9 +81,15 @@ TEST_P(DownloadCommands, AStopSentBeforehandPausesTheAttemptAfterItsStartEvent) 
     EXPECT_TRUE(nlohmann::json::parse(app_->events().back().second).at("resumable").get<bool>());
     ASSERT_NE(saved(), nullptr);
     EXPECT_FALSE(saved()->done);
+    const std::string etag = saved()->etag;
+    EXPECT_FALSE(etag.empty());
 
-    // The next call resumes the saved job and finishes it.
+    // The next call resumes the saved job, with the tag the first attempt remembered.
     EXPECT_EQ(download(), "true");
+    const auto requests = server_->requests_for(GetParam().path);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("If-Range"), etag);
+    EXPECT_EQ(requests[1].header("Range"), "bytes=0-");
     EXPECT_EQ(app_->states().back(), "Done");
     EXPECT_TRUE(saved()->done);
     EXPECT_EQ(package_requests(), 2u);
@@ -128,6 +134,35 @@ TEST_P(DownloadCommands, AFetchWaitsForARunningDownload) {
     const auto log = server_->requests();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front().target, package);
+}
+
+class BothDownloads : public CommandFixture {};
+
+TEST_F(BothDownloads, RunTogetherWithoutHoldingUpScans) {
+    serve("/files/pkg.zip", kPackage);
+    serve("/files/fw.bin", kPackage);
+    cache_bhu("1.02.3.5", "/files/pkg.zip", sha256_hex(kPackage));
+    cache_uefi("N.1.07ABC06", "/files/fw.bin", sha256_hex(kPackage));
+    write_file(sys_ / "class/dmi/id/bios_version", "N.1.07ABC05\n");
+    processes_->set_powershell_output("1.02.3.4\r\n");
+    server_->gate("/files/pkg.zip");
+    server_->gate("/files/fw.bin");
+    auto bhu = invoke("bh_download");
+    auto uefi = invoke("uefi_download");
+    // Both attempts are in flight at once, each blocking a thread of its own...
+    ASSERT_TRUE(server_->wait_for_requests("/files/pkg.zip", 1));
+    ASSERT_TRUE(server_->wait_for_requests("/files/fw.bin", 1));
+    // ...while scans and the version checks still answer.
+    EXPECT_EQ(call("scan_uefi"), "\"N.1.07ABC05\"");
+    EXPECT_EQ(call("scan_bhu"), "\"1.02.3.4\"");
+    EXPECT_EQ(call("bhu_version_a_jour"), "true");
+    EXPECT_FALSE(bhu.answered());
+    EXPECT_FALSE(uefi.answered());
+    server_->release("/files/pkg.zip");
+    server_->release("/files/fw.bin");
+    EXPECT_EQ(bhu.json(), "true");
+    EXPECT_EQ(uefi.json(), "true");
+    EXPECT_EQ(state_->jobs->value.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, DownloadCommands, ::testing::ValuesIn(kTargets),

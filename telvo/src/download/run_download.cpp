@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "telvo/src/download/download_progress.h"
+#include "telvo/src/download/file_digest.h"
 #include "telvo/src/download/http_stream.h"
 #include "telvo/src/download/partial_file.h"
 #include "telvo/src/download/sha256_hex.h"
@@ -59,7 +60,11 @@ class Attempt {
     Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file,
             std::chrono::milliseconds timeout)
         : job_(job), stop_(std::move(stop)), file_(std::move(file)), timeout_(timeout) {}
-    ~Attempt() { file_.close(); }
+    ~Attempt() {
+        // The digest thread reads the file held: it ends before the file is closed.
+        digest_.reset();
+        file_.close();
+    }
     Attempt(const Attempt&) = delete;
     Attempt& operator=(const Attempt&) = delete;
 
@@ -78,6 +83,8 @@ class Attempt {
     PartialFile file_;
     std::chrono::milliseconds timeout_;
     DownloadProgress payload_;
+    // Hashes the file held while the body arrives, so that the check need not read it again.
+    std::optional<FileDigest> digest_;
 };
 
 Status Attempt::run() {
@@ -151,6 +158,7 @@ Status Attempt::read_body(HttpStream& answer) {
     if (held == job_.total) return Status::success();
 
     payload_.background = DownloadState::Downloading;
+    digest_.emplace(file_.file.get());
     std::vector<char> buffer(READ_BUFFER_SIZE);
     for (;;) {
         if (const std::optional<bool> stop = stop_.try_recv(); stop && *stop) {
@@ -179,6 +187,7 @@ Status Attempt::read_body(HttpStream& answer) {
             emit();
             return Status::success();
         }
+        digest_->grew();
         held += *read;
         payload_.ongoing = held;
         emit();
@@ -189,7 +198,7 @@ Status Attempt::check() {
     payload_.background = DownloadState::Validating;
     emit();
     (void)file_.writer->flush();
-    const std::string digest = sha256_hex_fd(file_.file.get());
+    const std::string digest = digest_ ? digest_->finish() : sha256_hex_fd(file_.file.get());
     const int dir = file_.folder->fd();
     if (!digest.empty() && equal_ignoring_case(digest, job_.checksum)) {
         if (!file_.holds_final &&

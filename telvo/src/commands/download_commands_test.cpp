@@ -95,6 +95,25 @@ TEST_P(DownloadCommands, AStopSentBeforehandPausesTheAttemptAfterItsStartEvent) 
     EXPECT_EQ(package_requests(), 2u);
 }
 
+TEST_P(DownloadCommands, AStopDuringTheTransferPausesIt) {
+    const std::string big(256 * 1024, 'p');
+    serve(std::string(GetParam().path), big);
+    if (GetParam().key == "bhu-sd") {
+        cache_bhu("1.02.3.5", std::string(GetParam().path), sha256_hex(big));
+    } else {
+        cache_uefi("N.1.07ABC06", std::string(GetParam().path), sha256_hex(big));
+    }
+    // Slow enough that the transfer is still running when the first chunk has arrived.
+    server_->set_rule(std::string(GetParam().path),
+                      {.chunk_bytes = 1024, .chunk_delay = std::chrono::milliseconds(20)});
+    auto answer = invoke(std::string(GetParam().download));
+    app_->wait_for_events(2);
+    EXPECT_EQ(call(std::string(GetParam().stop)), "true");
+    EXPECT_EQ(answer.json(), "true");
+    EXPECT_EQ(app_->states().back(), "Paused");
+    EXPECT_FALSE(saved()->done);
+}
+
 TEST_P(DownloadCommands, ADoneJobIsNotTransferredAgain) {
     cache_record();
     ASSERT_EQ(download(), "true");

@@ -14,9 +14,17 @@ namespace telvo::testing {
 namespace fs = std::filesystem;
 
 bool RecordingApp::emit_all(std::string_view event, std::string payload_json) {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(std::string(event), std::move(payload_json));
+    {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(std::string(event), std::move(payload_json));
+    }
+    emitted_.notify_all();
     return true;
+}
+
+void RecordingApp::wait_for_events(std::size_t count) const {
+    std::unique_lock lock(mutex_);
+    emitted_.wait(lock, [&] { return events_.size() >= count; });
 }
 
 std::vector<std::pair<std::string, std::string>> RecordingApp::events() const {

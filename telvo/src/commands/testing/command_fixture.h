@@ -28,9 +28,12 @@ class RecordingApp : public webview::AppHandle {
     std::vector<std::pair<std::string, std::string>> events() const;
     // The "background" member of each payload, in order.
     std::vector<std::string> states() const;
+    // Blocks until at least `count` events were emitted.
+    void wait_for_events(std::size_t count) const;
 
   private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable emitted_;
     std::vector<std::pair<std::string, std::string>> events_;
 };
 

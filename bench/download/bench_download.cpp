@@ -112,7 +112,8 @@ int make_package(std::size_t mib, const char* out_path) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
-// Entries of 16 MiB, cycling through Deflate, bzip2 and Zstandard.
+// Entries of about 16 MiB, cycling through Deflate, bzip2 and Zstandard. Not exactly 16 MiB:
+// bsdtar 3.6.2 reports a Zstandard entry of exactly 16 MiB as truncated.
 int make_archive(std::size_t mib, const char* out_path) {
     std::FILE* out = std::fopen(out_path, "wb");
     if (out == nullptr) return 1;
@@ -121,7 +122,7 @@ int make_archive(std::size_t mib, const char* out_path) {
     const std::uint16_t methods[] = {8, 12, 93};
     constexpr std::size_t kEntryMiB = 16;
     for (std::size_t i = 0; i * kEntryMiB < mib; ++i) {
-        const std::string data = make_data(kEntryMiB << 20, rng);
+        const std::string data = make_data((kEntryMiB << 20) - 4099, rng);
         const std::uint16_t method = methods[i % 3];
         const auto crc = static_cast<std::uint32_t>(
             crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));

@@ -38,6 +38,33 @@ if grep -q "key:meta+r" "$X_WORK/out"; then has "key:meta+r:blocked" || fail "me
 grep -q ":open" "$X_WORK/out" && fail "a context menu opened"
 has "loaded:function" && [ "$(grep -c '^loaded:' "$X_WORK/out")" = 1 ] || fail "the page reloaded"
 
+# Pressing on the drag region and moving the pointer moves the window.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+x0=$X y0=$Y
+xdotool mousemove $((X + 200)) $((Y + 20)) mousedown 1
+sleep 0.3
+xdotool mousemove $((X + 260)) $((Y + 80))
+sleep 0.3
+xdotool mousemove $((X + 300)) $((Y + 120)) mouseup 1
+moved=""
+for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$X" != "$x0" ] || [ "$Y" != "$y0" ] && { moved=yes; break; }
+    sleep 0.1
+done
+[ -n "$moved" ] || fail "the drag region did not move the window"
+
+# The page's minimize call hides the window.
+xdotool mousemove $((X + 280)) $((Y + 200)) click 1
+xdotool key m
+wait_for "minimized"
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Telvo$' >/dev/null 2>&1 || break
+    xprop -id "$wid" _NET_WM_STATE | grep -q HIDDEN && break
+    sleep 0.1
+done
+xprop -id "$wid" _NET_WM_STATE | grep -q HIDDEN || fail "not minimized: $(xprop -id "$wid" _NET_WM_STATE)"
+
 # Closing the window ends the run with exit code 0.
 xdotool windowclose "$wid" 2>/dev/null || xdotool key --window "$wid" alt+F4
 wait "$probe"

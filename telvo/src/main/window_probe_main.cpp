@@ -5,6 +5,8 @@
 //   "ping"        resolves with "pong"
 //   "fail"        rejects with a text holding quotes and a line break
 //   "burst"       emits 2000 "tick" events with payloads 0..1999 from another thread
+// The key "m" minimizes the window through the page's window call; the top 40 pixels are a
+// drag region.
 // Usage: telvo_window_probe <data folder>
 #include <brotli/encode.h>
 
@@ -30,6 +32,7 @@ document.addEventListener('contextmenu', e => report('contextmenu:' + (e.default
 document.addEventListener('keydown', e => {
   const mods = (e.ctrlKey ? 'ctrl+' : '') + (e.metaKey ? 'meta+' : '') + (e.shiftKey ? 'shift+' : '');
   report('key:' + mods + e.key + ':' + (e.defaultPrevented ? 'blocked' : 'passed'));
+  if (e.key === 'm') T.window.minimize().then(() => report('minimized'));
 });
 (async () => {
   report('loaded:' + (typeof T.invoke));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,7 +67,8 @@ TEST(JsStringLiteral, InvalidUtf8BecomesReplacementCharacter) {
 // The literal must evaluate back to the same text in a real JavaScript engine.
 TEST(JsStringLiteral, RoundTripsThroughJavaScript) {
     if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "telvo_js_escape_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
     const std::string script = dir + "/js_escape_roundtrip.js";
     const std::string expected = dir + "/js_escape_expected.bin";
     const std::string actual = dir + "/js_escape_actual.bin";
@@ -85,6 +89,7 @@ TEST(JsStringLiteral, RoundTripsThroughJavaScript) {
     const std::string got((std::istreambuf_iterator<char>(got_in)), {});
     const std::string want((std::istreambuf_iterator<char>(want_in)), {});
     EXPECT_EQ(got, want);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

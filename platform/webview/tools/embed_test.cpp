@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,11 +46,15 @@ std::vector<std::uint8_t> array_bytes(const std::string& src, const std::string&
 
 class EmbedTest : public ::testing::Test {
   protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "telvo_embed_test";
+    // One folder per test: CTest runs the cases of this fixture in parallel.
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   (std::string("telvo_embed_") + std::to_string(getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
+    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(EmbedTest, PackedTableDecompressesToEveryFile) {

@@ -13,6 +13,11 @@ wait_for() {
     fail "no report \"$1\""
 }
 
+# As root, the view starts only with "--allow-run-as-system".
+"$PROBE" /var/lib/QXTELVO_VANILLA --without-browser-args >"$X_WORK/out" 2>"$X_WORK/err"
+rc=$?
+[ "$rc" != 0 ] && grep -q "allow-run-as-system" "$X_WORK/err" || fail "started as root without the argument"
+
 "$PROBE" /var/lib/QXTELVO_VANILLA >"$X_WORK/out" 2>"$X_WORK/err" &
 probe=$!
 wid=$(x_wait_window) || fail "no window"

@@ -7,7 +7,8 @@
 //   "burst"       emits 2000 "tick" events with payloads 0..1999 from another thread
 // The key "m" minimizes the window through the page's window call; the top 40 pixels are a
 // drag region.
-// Usage: telvo_window_probe <data folder>
+// Usage: telvo_window_probe <data folder> [--without-browser-args]
+// (the second form leaves out "--allow-run-as-system", which a root run needs)
 #include <brotli/encode.h>
 
 #include <cstdio>
@@ -83,8 +84,9 @@ void handle(webview::Invocation inv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: telvo_window_probe <data folder>\n");
+    const bool without_args = argc == 3 && std::string(argv[2]) == "--without-browser-args";
+    if (argc != 2 && !without_args) {
+        std::fprintf(stderr, "usage: telvo_window_probe <data folder> [--without-browser-args]\n");
         return 2;
     }
     const std::vector<std::uint8_t> page = compress(kProbePage);
@@ -97,7 +99,9 @@ int main(int argc, char** argv) {
 
     webview::AppBuilder builder;
     builder.invoke_handler(handle).setup([&](webview::Application& app) {
-        return app.create_window(main_window_config(data_folder));
+        webview::WindowConfig config = main_window_config(data_folder);
+        if (without_args) config.browser_args.clear();
+        return app.create_window(config);
     });
     const Status run = builder.run(std::move(context), {});
     if (!run) {

@@ -3,14 +3,14 @@
 // TELVO_UI_OUT (the built page), TELVO_PAGE_MODULES (node_modules holding playwright-core) and
 // TELVO_CHROMIUM (the browser).
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { installFakeBridge } from './fake_bridge.mjs';
 import { INIT_SCRIPT } from './init_script.mjs';
 import { serve } from './static_server.mjs';
 
-export const UI_OUT = process.env.TELVO_UI_OUT;
-const requireFromModules = createRequire(join(process.env.TELVO_PAGE_MODULES ?? '.', 'noop.js'));
+export const UI_OUT = resolve(process.env.TELVO_UI_OUT ?? '.');
+const requireFromModules = createRequire(join(resolve(process.env.TELVO_PAGE_MODULES ?? '.'), 'noop.js'));
 const { chromium } = requireFromModules('playwright-core');
 
 export const LAUNCH_ARGS = [

@@ -1,0 +1,206 @@
+"""The update flow in telvo's real window, step by step as a user goes through it, with what
+each step must leave behind (server requests, files in the data folder, what the window shows).
+
+Shared by the whole-program test (flow_test.py) and the demo (demo.py); `say` narrates.
+
+    companion_install(rig, display, shots, say)  # firmware: download, power check, upgrade;
+                                                 # companion: download, pause, resume, upgrade
+    companion_retry(rig, display, shots, say)    # a corrupted download shows 重试, then recovers
+"""
+import time
+
+from telvo_window import TelvoWindow
+from update_rig import COMPANION_INSTALLER, COMPANION_RECORD, DATA_FOLDER, OFFERED_COMPANION
+from waiting import Failure, expect, wait_for
+
+# Slow enough that a person (or the test) can pause mid-way: 1 MiB in 16 KiB pieces.
+SLOW = {"chunk_bytes": 16384, "chunk_delay_ms": 60}
+ROW = "companion"
+FIRMWARE = "firmware"
+# The notice's confirm button once enabled: the danger colour hsl(339, 90%, 51%), opaque.
+CONFIRM_ENABLED = (242, 18, 96)
+
+
+def header(request, name):
+    for key, value in request["headers"]:
+        if key.lower() == name.lower():
+            return value
+    return None
+
+
+def open_window(rig, display, shots, say):
+    say("telvo starts under PVUService.exe in the sandbox (fixture /sys, fake powershell, "
+        "update server on 127.0.0.1:2080)")
+    rig.start_window(display.name)
+    geometry = display.wait_window("Telvo", 90, alive=rig.running)
+    window = TelvoWindow(display, geometry, shots, say)
+    window.wait_painted()
+    say(f"its window is up: {geometry.width}x{geometry.height} at ({geometry.x}, {geometry.y})")
+    return window
+
+
+def wait_offer(rig, window, say):
+    """Waits until the companion row offers its update ("下载"); returns the button's pixels."""
+    wait_for(lambda: rig.requests_for(COMPANION_RECORD), 60,
+             f"telvo to ask the server for {COMPANION_RECORD}")
+    pixels = window.wait_steady(ROW, "label")
+    window.shot("offer")
+    say(f"the companion row offers {OFFERED_COMPANION} (installed 1.02.3.4): button 下载")
+    return pixels
+
+
+def _nth_request(rig, path, n, timeout=30):
+    return wait_for(lambda: rig.requests_for(path)[n:n + 1], timeout,
+                    f"request number {n + 1} for {path}")[0]
+
+
+def _wait_size_still(rig, name, final_name, still=1.5, timeout=30):
+    """Waits until the partial file stops growing; fails if the download finishes instead."""
+    seen = {"size": None, "since": time.monotonic()}
+
+    def still_now():
+        if rig.file_size(final_name) is not None:
+            raise Failure("the download finished: the pause did not take effect")
+        size = rig.file_size(name)
+        now = time.monotonic()
+        if size != seen["size"]:
+            seen.update(size=size, since=now)
+            return None
+        return size if size and now - seen["since"] >= still else None
+    return wait_for(still_now, timeout, f"{name} to stop growing")
+
+
+def _finished(lines):
+    return lines if lines and lines[-1] == "end" else None
+
+
+def _expect_verified(rig, package, timeout=60):
+    wait_for(lambda: rig.file_size(package.name) == len(package.data), timeout,
+             f"{package.name} under its final name in the data folder")
+    expect(rig.file_size(package.name + ".unconfirmed") is None, "the partial file is still there")
+    expect(rig.file_digest(package.name) == package.sha256,
+           "the package in the data folder differs from the one served")
+
+
+def firmware_upgrade(rig, window, say):
+    """Firmware row: download, then 升级 through the power check and the notice's countdown;
+    the window stays open afterwards."""
+    package = rig.firmware
+    offer = window.wait_steady(FIRMWARE, "label")
+    say("click 下载 on the BIOS row")
+    window.click_button(FIRMWARE)
+    _nth_request(rig, package.path, 0)
+    _expect_verified(rig, package)
+    say(f"the firmware package passed its SHA-256 check: {DATA_FOLDER}/{package.name}")
+    upgradable = window.wait_steady(FIRMWARE, "label")
+    expect(upgradable != offer, "the BIOS button still shows 下载")
+
+    say("click 升级 on the BIOS row: the power check polls the battery (on mains here)")
+    window.click_button(FIRMWARE)
+    confirm = wait_for(lambda: window.find_colour(CONFIRM_ENABLED), 30,
+                       "the upgrade notice's confirm button to be enabled")
+    window.shot("firmware-notice")
+    say("the notice 更新须知 counted down from 3 s; click its 升级")
+    window.display.click(*confirm)
+    installer = f"{DATA_FOLDER}/{package.name.rsplit('.', 1)[0]}.exe"
+    lines = wait_for(rig.installer_lines, 30, "the firmware installer to start")
+    expect(lines[0].rstrip() == f"started {installer} /q", f"installer log: {lines}")
+    expect(rig.running(), "telvo ended after the firmware upgrade; its window should stay")
+    say(f"the package was renamed and started with /q: {installer}")
+    window.shot("firmware-upgrading")
+    return len(lines)
+
+
+def companion_install(rig, display, shots, say=print):
+    package = rig.companion
+    partial = package.name + ".unconfirmed"
+    rig.set_rules({package.path: SLOW})
+    window = open_window(rig, display, shots, say)
+    offer = wait_offer(rig, window, say)
+    firmware_lines = firmware_upgrade(rig, window, say)
+
+    say("click 下载 on the companion row")
+    window.click_button(ROW)
+    first = _nth_request(rig, package.path, 0)
+    expect(header(first, "Range") == "bytes=0-", f"first request's Range: {header(first, 'Range')}")
+    say(f"the server got GET {package.path} with Range: {header(first, 'Range')}")
+    wait_for(lambda: (rig.file_size(partial) or 0) > 0, 30, f"bytes in {partial}")
+    window.button_changes_from(ROW, offer)
+    window.shot("downloading")
+
+    say("click the percentage button to pause")
+    window.click_button(ROW)
+    held = _wait_size_still(rig, partial, package.name)
+    expect(held < len(package.data), f"paused with {held} of {len(package.data)} bytes")
+    window.wait_steady(ROW, "icon")
+    window.shot("paused")
+    say(f"paused with {held} of {len(package.data)} bytes in {DATA_FOLDER}/{partial}; "
+        "the button shows the play triangle")
+
+    say("click the play button to resume")
+    window.click_button(ROW)
+    second = _nth_request(rig, package.path, 1)
+    expect(header(second, "Range") == f"bytes={held}-",
+           f"resumed with Range {header(second, 'Range')}, held {held}")
+    expect(header(second, "If-Range"), "the resumed request carries no If-Range")
+    say(f"the server got the resumed request: Range: {header(second, 'Range')}, "
+        f"If-Range: {header(second, 'If-Range')}")
+    _expect_verified(rig, package)
+    say(f"the package passed its SHA-256 check and is now {DATA_FOLDER}/{package.name}")
+    upgradable = window.wait_steady(ROW, "label")
+    expect(upgradable != offer, "the button still shows what it showed before the download")
+    window.shot("upgradable")
+
+    say("click 升级 on the companion row")
+    window.click_button(ROW)
+    lines = wait_for(lambda: _finished(rig.installer_lines()[firmware_lines:]), 30,
+                     "the companion installer to start and finish")
+    installer = f"{DATA_FOLDER}/{COMPANION_INSTALLER}"
+    expect(lines[0].rstrip() == f"started {installer}", f"installer log: {lines}")
+    expect("./brindlehub/payload.bin" in lines, f"the package was not unpacked: {lines}")
+    say(f"the package was unpacked and its installer started: {installer}")
+    code = rig.wait_exit(30)
+    expect(code == 0, f"telvo exited with {code}; stderr: {rig.output()[1]!r}")
+    expect(display.find_window("Telvo") is None, "the window is still shown")
+    say("the window closed by itself half a second later and telvo exited with code 0")
+
+
+def companion_retry(rig, display, shots, say=print):
+    package = rig.companion
+    partial = package.name + ".unconfirmed"
+    # Same size, wrong bytes: the transfer completes and only the digest tells.
+    rig.set_rules({package.path: {"body": "X" * len(package.data)}})
+    window = open_window(rig, display, shots, say)
+    offer = wait_offer(rig, window, say)
+
+    say("the server now serves damaged bytes for the package; click 下载")
+    window.click_button(ROW)
+    first = _nth_request(rig, package.path, 0)
+    expect(header(first, "Range") == "bytes=0-", f"first request's Range: {header(first, 'Range')}")
+    retry = window.wait_steady(ROW, "label")
+    expect(retry != offer, "the button shows 下载 again instead of 重试")
+    expect(rig.file_size(partial) is None, f"the damaged {partial} was kept")
+    expect(rig.file_size(package.name) is None, "the damaged package got its final name")
+    window.shot("retry")
+    say("the digest did not match: the partial file was deleted and the button shows 重试")
+
+    rig.set_rules({})
+    say("the server serves the right bytes again; click 重试")
+    window.click_button(ROW)
+    second = _nth_request(rig, package.path, 1)
+    expect(header(second, "Range") == "bytes=0-",
+           f"the retry did not start over: Range {header(second, 'Range')}")
+    _expect_verified(rig, package)
+    say(f"the retry downloaded and verified {package.name}")
+    window.wait_steady(ROW, "label")
+    window.shot("recovered")
+
+    say("click the close icon in the title bar")
+    window.click_close()
+    code = rig.wait_exit(30)
+    expect(code == 0, f"telvo exited with {code}; stderr: {rig.output()[1]!r}")
+    expect(rig.installer_lines() == [], "an installer ran although nobody asked for the upgrade")
+    say("the window closed and telvo exited with code 0; nothing was installed")
+
+
+CASES = {"install": companion_install, "retry": companion_retry}

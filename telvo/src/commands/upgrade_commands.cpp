@@ -1,5 +1,8 @@
 #include "telvo/src/commands/upgrade_commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -9,10 +12,10 @@
 #include "platform/process/processes.h"
 #include "telvo/src/commands/app_state.h"
 #include "telvo/src/commands/command_env.h"
-#include "telvo/src/commands/file_sha256.h"
 #include "telvo/src/commands/installer_search.h"
 #include "telvo/src/commands/package_paths.h"
 #include "telvo/src/commands/srv_info_cache.h"
+#include "telvo/src/download/sha256_hex.h"
 #include "telvo/src/download/unzip_package.h"
 
 namespace telvo {
@@ -29,19 +32,13 @@ bool is_regular_not_following_links(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, ec)) && !ec;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // The package must still be the one whose digest the download checked.
 bool matches_record(const fs::path& package, std::string_view checksum) {
-    const auto digest = file_sha256_hex(package);
-    return digest && equal_ignoring_ascii_case(*digest, checksum);
+    const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string digest = sha256_hex_fd(fd);
+    ::close(fd);
+    return !digest.empty() && equal_ignoring_case(digest, checksum);
 }
 
 }  // namespace

@@ -18,10 +18,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import sandbox  # noqa: E402
-from update_flow import SLOW, companion_install, companion_retry, header  # noqa: E402
+from update_flow import companion_install, companion_retry, header  # noqa: E402
 from update_rig import UpdateRig  # noqa: E402
 from waiting import Failure  # noqa: E402
 from x_display import XDisplay, missing_tool  # noqa: E402
+
+
+# A person needs longer than the test to find the pause button: about 30 s for the package.
+HUMAN_PACE = {"chunk_bytes": 16384, "chunk_delay_ms": 450}
 
 
 def step(text):
@@ -49,7 +53,7 @@ def run_query(bins, work):
 def run_on_own_display(bins, work):
     step(f"2. telvo's window on your display {os.environ['DISPLAY']}: click through it yourself")
     rig = UpdateRig(bins, os.path.join(work, "window"))
-    rig.set_rules({rig.companion.path: SLOW})
+    rig.set_rules({rig.companion.path: HUMAN_PACE})
     say("Brindlehub row: 下载 (served slowly), click the percentage to pause, the play button "
         "to resume; once verified, 升级 unpacks the package, starts its installer (a harmless "
         "script) and closes the window.")

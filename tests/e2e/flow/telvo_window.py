@@ -60,6 +60,8 @@ class TelvoWindow:
         self.shots_dir = shots_dir
         self.say = say
         self._shot_count = 0
+        # Pictures taken only to look at the window stay beside the display's logs.
+        self._probe = os.path.join(display.work_dir, "probe.png")
         os.makedirs(shots_dir, exist_ok=True)
         expect((geometry.width, geometry.height) == (WIDTH, HEIGHT),
                f"window is {geometry.width}x{geometry.height}, not {WIDTH}x{HEIGHT}")
@@ -108,12 +110,12 @@ class TelvoWindow:
     def wait_painted(self, timeout=60):
         """Waits for the page to be drawn (the web view paints after the window maps)."""
         def painted():
-            picture = self.display.screenshot(os.path.join(self.shots_dir, ".probe.png"))
+            picture = self.display.screenshot(self._probe)
             return picture.colours(self.window_box()) >= 32
         wait_for(painted, timeout, "the page to be painted in the window", interval=0.25)
 
     def _button_pixels(self, row):
-        picture = self.display.screenshot(os.path.join(self.shots_dir, ".probe.png"))
+        picture = self.display.screenshot(self._probe)
         box = self.button_box(row)
         return picture.rgb(box), box
 
@@ -136,7 +138,7 @@ class TelvoWindow:
     def find_colour(self, colour, tolerance=12, min_pixels=40):
         """Centre of the pixels of the window close to `colour` (r, g, b), or None when fewer
         than `min_pixels` are; finds the dialogs' coloured buttons."""
-        picture = self.display.screenshot(os.path.join(self.shots_dir, ".probe.png"))
+        picture = self.display.screenshot(self._probe)
         box = self.window_box()
         rgb, w = picture.rgb(box), box[2]
         xs, ys = [], []

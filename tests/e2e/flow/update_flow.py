@@ -13,8 +13,8 @@ from telvo_window import TelvoWindow
 from update_rig import COMPANION_INSTALLER, COMPANION_RECORD, DATA_FOLDER, OFFERED_COMPANION
 from waiting import Failure, expect, wait_for
 
-# Slow enough that a person (or the test) can pause mid-way: 1 MiB in 16 KiB pieces.
-SLOW = {"chunk_bytes": 16384, "chunk_delay_ms": 60}
+# Slow enough to pause mid-way even on a busy machine: 1 MiB in 16 KiB pieces, about 10 s.
+SLOW = {"chunk_bytes": 16384, "chunk_delay_ms": 150}
 ROW = "companion"
 FIRMWARE = "firmware"
 # The notice's confirm button once enabled: the danger colour hsl(339, 90%, 51%), opaque.

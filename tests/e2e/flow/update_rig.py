@@ -160,6 +160,10 @@ class UpdateRig:
     def start_window(self, display_name, xauthority=None):
         """Starts telvo's window mode under the launcher in the sandbox, on that display."""
         env = {"DISPLAY": display_name}
+        # In sanitizer builds LeakSanitizer's tracer cannot stop WebKit's threads at exit (it
+        # dies with a segfault and fails the run); AddressSanitizer's own checks stay on.
+        env["ASAN_OPTIONS"] = ":".join(
+            o for o in (os.environ.get("ASAN_OPTIONS"), "detect_leaks=0") if o)
         if xauthority:
             env["XAUTHORITY"] = xauthority
         self._out = open(os.path.join(self.dir, "telvo.out"), "w")

@@ -11,35 +11,35 @@
 namespace telvo {
 namespace {
 
-using display::FakeDisplaySpec;
-using display::FakeModeSpec;
-using display::FakeTargetSpec;
+using display::FakeDisplayScript;
+using display::FakeModeScript;
+using display::FakeTargetScript;
 
 PresentationRate rate(uint32_t n, uint32_t d = 1) { return {{n, d}, 1}; }
 
-FakeDisplaySpec displays(int count, int modes_each) {
-    FakeDisplaySpec spec;
+FakeDisplayScript displays(int count, int modes_each) {
+    FakeDisplayScript script;
     for (int i = 0; i < count; ++i) {
-        FakeTargetSpec t;
+        FakeTargetScript t;
         t.edid.assign(128, 0);
         t.target_id = static_cast<uint32_t>(i);
-        display::FakePathSpec path;
+        display::FakePathScript path;
         path.presentation = path.physical = rate(144);
         path.min_rate = rate(48);
         t.path = path;
         for (int m = 0; m < modes_each; ++m) {
             PresentationRate r = rate(static_cast<uint32_t>(24000 + 997 * (m % 137)), 1000);
-            t.modes.push_back(FakeModeSpec{r, r, false, rate(48), {}});
+            t.modes.push_back(FakeModeScript{r, r, false, rate(48), {}});
         }
-        spec.targets.push_back(std::move(t));
+        script.targets.push_back(std::move(t));
     }
-    return spec;
+    return script;
 }
 
 void BM_EnumerateMonitors(benchmark::State& state) {
-    FakeDisplaySpec spec = displays(static_cast<int>(state.range(0)), 64);
+    FakeDisplayScript script = displays(static_cast<int>(state.range(0)), 64);
     for (auto _ : state) {
-        display::FakeDisplayManagerFactory factory(spec);
+        display::FakeDisplayManagerFactory factory(script);
         Result<PcDisplay> pc = enumerate_monitors(factory);
         benchmark::DoNotOptimize(pc);
     }

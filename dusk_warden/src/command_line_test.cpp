@@ -16,8 +16,8 @@ namespace {
 using display::FakeCall;
 using display::FakeDisplayConfig;
 using display::FakeDisplayManagerFactory;
-using display::FakeDisplaySpec;
-using display::FakeTargetSpec;
+using display::FakeDisplayScript;
+using display::FakeTargetScript;
 
 struct Outcome {
     int code;
@@ -25,10 +25,10 @@ struct Outcome {
     std::string err;
 };
 
-FakeTargetSpec display_at(uint32_t hz, uint32_t target_id) {
-    FakeTargetSpec t;
+FakeTargetScript display_at(uint32_t hz, uint32_t target_id) {
+    FakeTargetScript t;
     t.target_id = target_id;
-    display::FakePathSpec path;
+    display::FakePathScript path;
     path.presentation = path.physical = path.min_rate = {{hz, 1}, 1};
     t.path = path;
     t.modes = {{{{60, 1}, 1}, {{60, 1}, 1}, false, {{{48, 1}, 1}}, {}},
@@ -38,7 +38,7 @@ FakeTargetSpec display_at(uint32_t hz, uint32_t target_id) {
 
 class CommandLine : public testing::Test {
   protected:
-    FakeDisplaySpec spec{{display_at(120, 1), display_at(144, 2)}, {}, true, true, {}};
+    FakeDisplayScript script{{display_at(120, 1), display_at(144, 2)}, {}, true, true, {}};
     FakeDisplayConfig config;
     std::vector<std::string> platform_calls;
 
@@ -51,7 +51,7 @@ class CommandLine : public testing::Test {
         args.insert(args.begin(), "dusk_warden");
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
-        FakeDisplayManagerFactory factory(spec);
+        FakeDisplayManagerFactory factory(script);
         std::ostringstream out, err;
         int code = run_dusk_warden(static_cast<int>(argv.size()), argv.data(), {factory, config},
                                    out, err);
@@ -122,7 +122,7 @@ TEST_F(CommandLine, NoArgumentsPrintsHelpToStandardErrorWithCodeTwo) {
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndTouchNoDisplay) {
-    spec.failing = {{FakeCall::Create, 0}};  // the enumeration must not even start
+    script.failing = {{FakeCall::Create, 0}};  // the enumeration must not even start
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"frobnicate"},
              {"--json"},
@@ -158,7 +158,7 @@ TEST_F(CommandLine, LargestIndicesParse) {
 }
 
 TEST_F(CommandLine, ManagerFailureIsAOneLineErrorAndNonZero) {
-    spec.failing = {{FakeCall::Create, 0}};
+    script.failing = {{FakeCall::Create, 0}};
     Outcome r = run({"get", "--json"});
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.out, "");

@@ -13,17 +13,17 @@ namespace {
 
 using display::FakeCall;
 using display::FakeDisplayManagerFactory;
-using display::FakeDisplaySpec;
-using display::FakeModeSpec;
-using display::FakePathSpec;
-using display::FakeTargetSpec;
+using display::FakeDisplayScript;
+using display::FakeModeScript;
+using display::FakePathScript;
+using display::FakeTargetScript;
 
 PresentationRate rate(uint32_t n, uint32_t d = 1, int32_t syncs = 1) { return {{n, d}, syncs}; }
 
-FakeModeSpec mode(PresentationRate presentation, PresentationRate physical) {
-    return FakeModeSpec{presentation, physical, false, rate(48), {}};
+FakeModeScript mode(PresentationRate presentation, PresentationRate physical) {
+    return FakeModeScript{presentation, physical, false, rate(48), {}};
 }
-FakeModeSpec mode(uint32_t n, uint32_t d = 1) { return mode(rate(n, d), rate(n, d)); }
+FakeModeScript mode(uint32_t n, uint32_t d = 1) { return mode(rate(n, d), rate(n, d)); }
 
 std::vector<uint8_t> edid_named(const std::string& name) {
     std::vector<uint8_t> edid(128, 0);
@@ -34,12 +34,12 @@ std::vector<uint8_t> edid_named(const std::string& name) {
 }
 
 // A connected display named `name`, running at 60 Hz, with a 48 to 60 Hz variable range.
-FakeTargetSpec target(const std::string& name, uint32_t target_id = 1) {
-    FakeTargetSpec t;
+FakeTargetScript target(const std::string& name, uint32_t target_id = 1) {
+    FakeTargetScript t;
     t.edid = edid_named(name);
     t.target_id = target_id;
     t.adapter_id = {0x1234, 1};
-    FakePathSpec path;
+    FakePathScript path;
     path.presentation = rate(60);
     path.physical = rate(60);
     path.min_rate = rate(48);
@@ -60,20 +60,20 @@ std::vector<double> rates(const MonitorInfo& m) {
     return out;
 }
 
-PcDisplay enumerate(FakeDisplaySpec spec) {
-    FakeDisplayManagerFactory factory(std::move(spec));
+PcDisplay enumerate(FakeDisplayScript script) {
+    FakeDisplayManagerFactory factory(std::move(script));
     Result<PcDisplay> pc = enumerate_monitors(factory);
     EXPECT_TRUE(pc.ok());
     return pc.ok() ? std::move(*pc) : PcDisplay{};
 }
 
 TEST(EnumerateMonitors, RecordsEveryFieldOfAConnectedDisplay) {
-    FakeTargetSpec t = target("Panel", 7);
+    FakeTargetScript t = target("Panel", 7);
     t.connection_kind = display::kConnectionInternal;
     t.path->physical = rate(120);
     t.path->presentation = rate(120, 1, 2);
     t.modes = {mode(120), mode(60)};
-    FakeDisplayManagerFactory factory(FakeDisplaySpec{{t}, {}, true, true, {}});
+    FakeDisplayManagerFactory factory(FakeDisplayScript{{t}, {}, true, true, {}});
     Result<PcDisplay> pc = enumerate_monitors(factory);
     ASSERT_TRUE(pc.ok());
     ASSERT_EQ(pc->monitors.size(), 1u);
@@ -96,11 +96,11 @@ TEST(EnumerateMonitors, RecordsEveryFieldOfAConnectedDisplay) {
 }
 
 TEST(EnumerateMonitors, ReconnectsTheTargetWithTheOldSourceSettingsAndNeverApplies) {
-    FakeTargetSpec t = target("A");
+    FakeTargetScript t = target("A");
     t.path->pixel_format = 42;
     t.path->interlaced = true;
     t.path->stereo = true;
-    FakeDisplayManagerFactory factory(FakeDisplaySpec{{t}, {}, true, true, {}});
+    FakeDisplayManagerFactory factory(FakeDisplayScript{{t}, {}, true, true, {}});
     ASSERT_TRUE(enumerate_monitors(factory).ok());
     const std::vector<std::string> expected = {
         "create 2",
@@ -117,13 +117,13 @@ TEST(EnumerateMonitors, ReconnectsTheTargetWithTheOldSourceSettingsAndNeverAppli
 }
 
 TEST(EnumerateMonitors, SkippedTargetsCloseUpThePositions) {
-    FakeTargetSpec off = target("Off");
+    FakeTargetScript off = target("Off");
     off.connected = false;
-    FakeTargetSpec unreadable = target("Unreadable");
+    FakeTargetScript unreadable = target("Unreadable");
     unreadable.failing = {{FakeCall::IsConnected, 0}};
-    FakeTargetSpec no_path = target("NoPath");
+    FakeTargetScript no_path = target("NoPath");
     no_path.path.reset();
-    FakeTargetSpec path_fails = target("PathFails");
+    FakeTargetScript path_fails = target("PathFails");
     path_fails.failing = {{FakeCall::GetPathForTarget, 0}};
     PcDisplay pc = enumerate(
         {{target("A"), off, unreadable, no_path, path_fails, target("B")}, {}, true, true, {}});
@@ -152,7 +152,7 @@ TEST(EnumerateMonitors, FailuresInsideTheTargetLoopEndTheList) {
         FakeCall::PathRateProperty,
     };
     for (FakeCall call : ending) {
-        FakeTargetSpec broken = target("Broken");
+        FakeTargetScript broken = target("Broken");
         broken.failing = {{call, 0}};
         PcDisplay pc = enumerate({{target("A"), broken, target("B")}, {}, true, true, {}});
         EXPECT_EQ(names(pc), (std::vector<std::string>{"A"})) << static_cast<int>(call);
@@ -160,7 +160,7 @@ TEST(EnumerateMonitors, FailuresInsideTheTargetLoopEndTheList) {
 }
 
 TEST(EnumerateMonitors, AbsentRequiredValuesEndTheList) {
-    std::vector<FakeTargetSpec> broken(7, target("Broken"));
+    std::vector<FakeTargetScript> broken(7, target("Broken"));
     broken[0].has_monitor = false;
     broken[1].path->interlaced.reset();
     broken[2].path->source_resolution.reset();
@@ -177,7 +177,7 @@ TEST(EnumerateMonitors, AbsentRequiredValuesEndTheList) {
 TEST(EnumerateMonitors, FailuresOfTheModeReadsEndTheList) {
     for (FakeCall call : {FakeCall::ModeIsInterlaced, FakeCall::ModePresentationRate,
                           FakeCall::ModePhysicalRate, FakeCall::ModeRateProperty}) {
-        FakeTargetSpec broken = target("Broken");
+        FakeTargetScript broken = target("Broken");
         broken.modes[0].failing = {{call, 0}};
         PcDisplay pc = enumerate({{target("A"), broken, target("B")}, {}, true, true, {}});
         EXPECT_EQ(names(pc), (std::vector<std::string>{"A"})) << static_cast<int>(call);
@@ -185,7 +185,7 @@ TEST(EnumerateMonitors, FailuresOfTheModeReadsEndTheList) {
 }
 
 TEST(EnumerateMonitors, AFreshStateWithoutThePathEndsTheList) {
-    FakeTargetSpec gone = target("Gone");
+    FakeTargetScript gone = target("Gone");
     gone.has_path_in_fresh_state = false;
     PcDisplay pc = enumerate({{target("A"), gone, target("B")}, {}, true, true, {}});
     EXPECT_EQ(names(pc), (std::vector<std::string>{"A"}));
@@ -195,7 +195,7 @@ TEST(EnumerateMonitors, FetchFailuresEndTheLoopsNormally) {
     PcDisplay pc = enumerate({{target("A"), target("B")}, 1, true, true, {}});
     EXPECT_EQ(names(pc), (std::vector<std::string>{"A"}));
 
-    FakeTargetSpec t = target("A");
+    FakeTargetScript t = target("A");
     t.modes = {mode(60), mode(75), mode(90)};
     t.mode_fetch_fails_at = 2;
     pc = enumerate({{t, target("B")}, {}, true, true, {}});
@@ -206,7 +206,7 @@ TEST(EnumerateMonitors, FetchFailuresEndTheLoopsNormally) {
 TEST(EnumerateMonitors, FailuresBeforeTheLoopGiveAnEmptyList) {
     struct Case {
         const char* what;
-        FakeDisplaySpec spec;
+        FakeDisplayScript script;
     };
     std::vector<Case> cases = {
         {"targets", {{target("A")}, {}, true, true, {{FakeCall::GetCurrentTargets, 0}}}},
@@ -220,7 +220,7 @@ TEST(EnumerateMonitors, FailuresBeforeTheLoopGiveAnEmptyList) {
         {"no object, plain read fails",
          {{target("A")}, {}, false, true, {{FakeCall::AllTargetsStateRead, 0}}}},
     };
-    for (Case& c : cases) EXPECT_TRUE(enumerate(std::move(c.spec)).monitors.empty()) << c.what;
+    for (Case& c : cases) EXPECT_TRUE(enumerate(std::move(c.script)).monitors.empty()) << c.what;
 }
 
 TEST(EnumerateMonitors, ManagerCreationFailureIsTheOnlyError) {
@@ -231,12 +231,12 @@ TEST(EnumerateMonitors, ManagerCreationFailureIsTheOnlyError) {
 }
 
 TEST(EnumerateMonitors, WithoutTheModeQueryReadModesAreTakenAsRead) {
-    FakeTargetSpec t = target("A");
+    FakeTargetScript t = target("A");
     t.modes = {mode(rate(120, 1, 2), rate(120, 1, 2))};
     for (bool gives_object : {true, false}) {
-        FakeDisplaySpec spec{{t}, {}, gives_object, true, {}};
-        if (gives_object) spec.failing = {{FakeCall::ModeQueryStateRead, 0}};
-        PcDisplay pc = enumerate(spec);
+        FakeDisplayScript script{{t}, {}, gives_object, true, {}};
+        if (gives_object) script.failing = {{FakeCall::ModeQueryStateRead, 0}};
+        PcDisplay pc = enumerate(script);
         EXPECT_FALSE(pc.mode_query_aware);
         ASSERT_EQ(pc.monitors.size(), 1u);
         ASSERT_EQ(pc.monitors[0].modes.size(), 1u);
@@ -248,7 +248,7 @@ TEST(EnumerateMonitors, WithoutTheModeQueryReadModesAreTakenAsRead) {
 }
 
 TEST(EnumerateMonitors, ModesAreFilteredSortedAndDeduplicated) {
-    FakeTargetSpec t = target("A");
+    FakeTargetScript t = target("A");
     t.modes = {mode(60), mode(60000, 1001), mode(120), mode(120),
                mode(rate(60), rate(120))};  // presented at 60, driven at 120: dropped
     PcDisplay pc = enumerate({{t}, {}, true, true, {}});
@@ -279,7 +279,7 @@ TEST(ReadVrrRange, SupportedOnlyWhenTheMinimumIsBelowTheMaximum) {
         {rate(200), rate(165), false},
     };
     for (const Case& c : cases) {
-        FakeTargetSpec t = target("A");
+        FakeTargetScript t = target("A");
         t.path->min_rate = c.min;
         t.path->physical = c.max;
         t.path->presentation = c.max;

@@ -6,7 +6,7 @@
 namespace telvo::display {
 
 struct FakeDisplayManagerFactory::Shared {
-    FakeDisplaySpec spec;
+    FakeDisplayScript script;
     FakeDisplayLog log;
     std::map<std::tuple<int, int, FakeCall>, unsigned> uses;
     unsigned state_reads = 0;
@@ -19,7 +19,7 @@ struct FakeDisplayManagerFactory::Shared {
         return it != failing.end() && used > it->second;
     }
     bool target_fails(int target, FakeCall call) {
-        return fails(target, -1, call, spec.targets[target].failing);
+        return fails(target, -1, call, script.targets[target].failing);
     }
 };
 
@@ -52,25 +52,25 @@ class FakeMonitor : public DisplayMonitor {
     Result<int32_t> connection_kind() const override {
         if (shared_->target_fails(index_, FakeCall::ConnectionKind))
             return fake_error("ConnectionKind");
-        return spec().connection_kind;
+        return script().connection_kind;
     }
     Result<std::vector<uint8_t>> edid() const override {
         if (shared_->target_fails(index_, FakeCall::Edid)) return fake_error("GetDescriptor");
-        return spec().edid;
+        return script().edid;
     }
     Result<uint32_t> display_adapter_target_id() const override {
         if (shared_->target_fails(index_, FakeCall::AdapterTargetId))
             return fake_error("DisplayAdapterTargetId");
-        return spec().target_id;
+        return script().target_id;
     }
     Result<Luid> display_adapter_id() const override {
         if (shared_->target_fails(index_, FakeCall::AdapterId))
             return fake_error("DisplayAdapterId");
-        return spec().adapter_id;
+        return script().adapter_id;
     }
 
   private:
-    const FakeTargetSpec& spec() const { return shared_->spec.targets[index_]; }
+    const FakeTargetScript& script() const { return shared_->script.targets[index_]; }
     Shared shared_;
     int index_;
 };
@@ -81,12 +81,12 @@ class FakeTarget : public DisplayTarget {
     int index() const { return index_; }
     Result<bool> is_connected() const override {
         if (shared_->target_fails(index_, FakeCall::IsConnected)) return fake_error("IsConnected");
-        return shared_->spec.targets[index_].connected;
+        return shared_->script.targets[index_].connected;
     }
     Result<std::unique_ptr<DisplayMonitor>> try_get_monitor() const override {
         if (shared_->target_fails(index_, FakeCall::TryGetMonitor))
             return fake_error("TryGetMonitor");
-        if (!shared_->spec.targets[index_].has_monitor) return std::unique_ptr<DisplayMonitor>{};
+        if (!shared_->script.targets[index_].has_monitor) return std::unique_ptr<DisplayMonitor>{};
         return std::unique_ptr<DisplayMonitor>(std::make_unique<FakeMonitor>(shared_, index_));
     }
 
@@ -101,25 +101,27 @@ class FakeMode : public DisplayModeInfo {
         : shared_(std::move(shared)), target_(target), mode_(mode) {}
     Result<bool> is_interlaced() const override {
         if (fails(FakeCall::ModeIsInterlaced)) return fake_error("IsInterlaced");
-        return spec().interlaced;
+        return script().interlaced;
     }
     Result<PresentationRate> presentation_rate() const override {
         if (fails(FakeCall::ModePresentationRate)) return fake_error("PresentationRate");
-        return spec().presentation;
+        return script().presentation;
     }
     Result<PresentationRate> physical_presentation_rate() const override {
         if (fails(FakeCall::ModePhysicalRate)) return fake_error("PhysicalPresentationRate");
-        return spec().physical;
+        return script().physical;
     }
     Result<std::optional<PresentationRate>> rate_property(std::string_view key) const override {
         if (fails(FakeCall::ModeRateProperty)) return fake_error("Properties");
         if (key != kMinVariableRateProperty) return std::optional<PresentationRate>{};
-        return spec().min_rate;
+        return script().min_rate;
     }
 
   private:
-    const FakeModeSpec& spec() const { return shared_->spec.targets[target_].modes[mode_]; }
-    bool fails(FakeCall call) const { return shared_->fails(target_, mode_, call, spec().failing); }
+    const FakeModeScript& script() const { return shared_->script.targets[target_].modes[mode_]; }
+    bool fails(FakeCall call) const {
+        return shared_->fails(target_, mode_, call, script().failing);
+    }
     Shared shared_;
     int target_;
     int mode_;
@@ -127,7 +129,7 @@ class FakeMode : public DisplayModeInfo {
 
 class FakePath : public DisplayPath {
   public:
-    FakePath(Shared shared, int target, FakePathSpec path)
+    FakePath(Shared shared, int target, FakePathScript path)
         : shared_(std::move(shared)), target_(target), path_(std::move(path)) {}
 
     Result<int32_t> source_pixel_format() const override {
@@ -182,7 +184,7 @@ class FakePath : public DisplayPath {
         DisplayModeQueryOptions options) const override {
         if (fails(FakeCall::FindModes)) return fake_error("FindModes");
         log("find_modes " + std::to_string(options));
-        const FakeTargetSpec& target = shared_->spec.targets[target_];
+        const FakeTargetScript& target = shared_->script.targets[target_];
         std::vector<std::unique_ptr<DisplayModeInfo>> modes;
         for (std::size_t i = 0; i < target.modes.size(); ++i)
             modes.push_back(std::make_unique<FakeMode>(shared_, target_, static_cast<int>(i)));
@@ -198,13 +200,13 @@ class FakePath : public DisplayPath {
     }
     Shared shared_;
     int target_;
-    FakePathSpec path_;
+    FakePathScript path_;
 };
 
 class FakeState : public DisplayState {
   public:
     FakeState(Shared shared, bool first) : shared_(std::move(shared)) {
-        for (const FakeTargetSpec& target : shared_->spec.targets)
+        for (const FakeTargetScript& target : shared_->script.targets)
             paths_.push_back(first || target.has_path_in_fresh_state ? target.path : std::nullopt);
     }
     Result<std::unique_ptr<DisplayPath>> get_path_for_target(const DisplayTarget& t) override {
@@ -228,7 +230,7 @@ class FakeState : public DisplayState {
         if (shared_->target_fails(index, FakeCall::ConnectTarget))
             return fake_error("ConnectTarget");
         // A re-connected path starts blank except for what the target itself knows.
-        FakePathSpec fresh;
+        FakePathScript fresh;
         fresh.pixel_format = 0;
         fresh.interlaced.reset();
         fresh.source_resolution.reset();
@@ -242,7 +244,7 @@ class FakeState : public DisplayState {
         return dynamic_cast<const FakeTarget&>(t).index();
     }
     Shared shared_;
-    std::vector<std::optional<FakePathSpec>> paths_;
+    std::vector<std::optional<FakePathScript>> paths_;
 };
 
 class FakeManager : public DisplayManager {
@@ -251,16 +253,16 @@ class FakeManager : public DisplayManager {
     Result<std::unique_ptr<Cursor<std::shared_ptr<DisplayTarget>>>> get_current_targets() override {
         if (fails(FakeCall::GetCurrentTargets)) return fake_error("GetCurrentTargets");
         std::vector<std::shared_ptr<DisplayTarget>> targets;
-        for (std::size_t i = 0; i < shared_->spec.targets.size(); ++i)
+        for (std::size_t i = 0; i < shared_->script.targets.size(); ++i)
             targets.push_back(std::make_shared<FakeTarget>(shared_, static_cast<int>(i)));
         return std::unique_ptr<Cursor<std::shared_ptr<DisplayTarget>>>(
             std::make_unique<VectorCursor<std::shared_ptr<DisplayTarget>>>(
-                std::move(targets), shared_->spec.target_fetch_fails_at));
+                std::move(targets), shared_->script.target_fetch_fails_at));
     }
     Result<std::unique_ptr<DisplayManagerResultWithState>> try_read_current_state_for_mode_query()
         override {
         if (fails(FakeCall::ModeQueryStateRead)) return fake_error("E_NOINTERFACE");
-        if (!shared_->spec.mode_query_read_gives_object)
+        if (!shared_->script.mode_query_read_gives_object)
             return std::unique_ptr<DisplayManagerResultWithState>{};
         return read_state("read_state_for_mode_query");
     }
@@ -272,11 +274,11 @@ class FakeManager : public DisplayManager {
     }
 
   private:
-    bool fails(FakeCall call) { return shared_->fails(-1, -1, call, shared_->spec.failing); }
+    bool fails(FakeCall call) { return shared_->fails(-1, -1, call, shared_->script.failing); }
     std::unique_ptr<DisplayManagerResultWithState> read_state(const char* what) {
         shared_->log.calls.push_back(what);
         auto result = std::make_unique<DisplayManagerResultWithState>();
-        if (shared_->spec.state_present)
+        if (shared_->script.state_present)
             result->state = std::make_unique<FakeState>(shared_, shared_->state_reads == 0);
         ++shared_->state_reads;
         return result;
@@ -286,14 +288,14 @@ class FakeManager : public DisplayManager {
 
 }  // namespace
 
-FakeDisplayManagerFactory::FakeDisplayManagerFactory(FakeDisplaySpec spec)
+FakeDisplayManagerFactory::FakeDisplayManagerFactory(FakeDisplayScript script)
     : shared_(std::make_shared<Shared>()) {
-    shared_->spec = std::move(spec);
+    shared_->script = std::move(script);
 }
 
 Result<std::unique_ptr<DisplayManager>> FakeDisplayManagerFactory::create(
     DisplayManagerOptions options) {
-    if (shared_->fails(-1, -1, FakeCall::Create, shared_->spec.failing))
+    if (shared_->fails(-1, -1, FakeCall::Create, shared_->script.failing))
         return Error{"DisplayManager.Create failed (fake)"};
     shared_->log.calls.push_back("create " + std::to_string(options));
     return std::unique_ptr<DisplayManager>(std::make_unique<FakeManager>(shared_));

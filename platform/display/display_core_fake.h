@@ -1,4 +1,4 @@
-// A scripted display-core model for tests. A FakeDisplaySpec describes the targets, their
+// A scripted display-core model for tests. A FakeDisplayScript describes the targets, their
 // monitors, their current paths and the modes a re-connected path offers; any call can be made
 // to fail, and absent objects or values are plain empty optionals. Every state read hands out
 // a fresh copy of the scripted state, so changes made to one private state stay in it.
@@ -56,7 +56,7 @@ enum class FakeCall {
 // Calls that fail: the call succeeds `after` times, then fails every time.
 using FakeFailures = std::map<FakeCall, unsigned>;
 
-struct FakeModeSpec {
+struct FakeModeScript {
     PresentationRate presentation;
     PresentationRate physical;
     bool interlaced = false;
@@ -64,7 +64,7 @@ struct FakeModeSpec {
     FakeFailures failing;
 };
 
-struct FakePathSpec {
+struct FakePathScript {
     int32_t pixel_format = 87;
     std::optional<bool> interlaced = false;
     bool stereo = false;
@@ -74,7 +74,7 @@ struct FakePathSpec {
     std::optional<PresentationRate> min_rate;
 };
 
-struct FakeTargetSpec {
+struct FakeTargetScript {
     bool connected = true;
     bool has_monitor = true;
     int32_t connection_kind = kConnectionWired;
@@ -82,18 +82,18 @@ struct FakeTargetSpec {
     uint32_t target_id = 0;
     Luid adapter_id;
     // The target's path in the current state; none when the target drives nothing.
-    std::optional<FakePathSpec> path;
+    std::optional<FakePathScript> path;
     // With has_path_in_fresh_state false the path is missing only from states read after the
     // first one.
     bool has_path_in_fresh_state = true;
-    std::vector<FakeModeSpec> modes;
+    std::vector<FakeModeScript> modes;
     std::optional<std::size_t> mode_fetch_fails_at;
     // Calls on the target, its monitor, its paths and states' handling of it.
     FakeFailures failing;
 };
 
-struct FakeDisplaySpec {
-    std::vector<FakeTargetSpec> targets;
+struct FakeDisplayScript {
+    std::vector<FakeTargetScript> targets;
     std::optional<std::size_t> target_fetch_fails_at;
     bool mode_query_read_gives_object = true;
     bool state_present = true;
@@ -106,7 +106,7 @@ struct FakeDisplayLog {
 
 class FakeDisplayManagerFactory : public DisplayManagerFactory {
   public:
-    explicit FakeDisplayManagerFactory(FakeDisplaySpec spec);
+    explicit FakeDisplayManagerFactory(FakeDisplayScript script);
     Result<std::unique_ptr<DisplayManager>> create(DisplayManagerOptions options) override;
     const FakeDisplayLog& log() const;
 

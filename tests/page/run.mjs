@@ -45,7 +45,7 @@ const files = positionals.length
       .filter((f) => f.endsWith('.test.mjs'))
       .sort()
       .map((f) => join(here, f));
-const result = spawnSync(process.execPath, ['--test', '--test-reporter=spec', ...files], {
+const result = spawnSync(process.execPath, ['--test', '--test-reporter=tap', ...files], {
   stdio: 'inherit',
   env: {
     ...process.env,

@@ -10,6 +10,7 @@
 """
 import argparse
 import os
+import re
 import sys
 import tempfile
 import time
@@ -73,6 +74,20 @@ def run_on_own_display(bins, work):
         raise Failure(f"telvo exited with {code}: {err[-2000:]}")
 
 
+def own_display_reachable():
+    """True when DISPLAY names a local X server whose socket file telvo's sandbox (a network
+    namespace of its own, so no TCP and no abstract sockets) can reach."""
+    display = os.environ.get("DISPLAY", "")
+    if not display:
+        return False
+    local = re.fullmatch(r"(?:unix)?:(\d+)(?:\.\d+)?", display)
+    if local and os.path.exists(f"/tmp/.X11-unix/X{local.group(1)}"):
+        return True
+    print(f"demo: DISPLAY={display} cannot be reached from telvo's sandbox; "
+          "using a private Xvfb display instead")
+    return False
+
+
 def run_on_xvfb(bins, work):
     shots = os.path.join(work, "screenshots")
     display = XDisplay.start(os.path.join(work, "x"))
@@ -109,7 +124,7 @@ def main():
     started = time.monotonic()
     try:
         run_query(bins, work)
-        if os.environ.get("DISPLAY"):
+        if own_display_reachable():
             run_on_own_display(bins, work)
             shots = None
         else:

@@ -119,12 +119,15 @@ class TelvoWindow:
         box = self.button_box(row)
         return picture.rgb(box), box
 
-    def wait_steady(self, row, kind, timeout=60, still=3, interval=0.3):
+    def wait_steady(self, row, kind, timeout=60, still=3, interval=0.3, guard=None):
         """Waits until the row's button shows a still `kind` of content: "label" (text) or
-        "icon" (the play triangle); returns its pixels."""
+        "icon" (the play triangle); returns its pixels. `guard` (optional) runs before each
+        look and raises Failure when waiting on makes no sense any more."""
         history = []
 
         def steady():
+            if guard is not None:
+                guard()
             rgb, box = self._button_pixels(row)
             width = white_width(rgb, box)
             fits = width >= WIDE_MIN if kind == "label" else 0 < width <= NARROW_MAX

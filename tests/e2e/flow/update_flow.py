@@ -7,8 +7,6 @@ Shared by the whole-program test (flow_test.py) and the demo (demo.py); `say` na
                                                  # companion: download, pause, resume, upgrade
     companion_retry(rig, display, shots, say)    # a corrupted download shows 重试, then recovers
 """
-import time
-
 from telvo_window import TelvoWindow
 from update_rig import COMPANION_INSTALLER, COMPANION_RECORD, DATA_FOLDER, OFFERED_COMPANION
 from waiting import Failure, expect, wait_for
@@ -54,22 +52,6 @@ def _nth_request(rig, path, n, timeout=30):
                     f"request number {n + 1} for {path}")[0]
 
 
-def _wait_size_still(rig, name, final_name, still=1.5, timeout=30):
-    """Waits until the partial file stops growing; fails if the download finishes instead."""
-    seen = {"size": None, "since": time.monotonic()}
-
-    def still_now():
-        if rig.file_size(final_name) is not None:
-            raise Failure("the download finished: the pause did not take effect")
-        size = rig.file_size(name)
-        now = time.monotonic()
-        if size != seen["size"]:
-            seen.update(size=size, since=now)
-            return None
-        return size if size and now - seen["since"] >= still else None
-    return wait_for(still_now, timeout, f"{name} to stop growing")
-
-
 def _finished(lines):
     return lines if lines and lines[-1] == "end" else None
 
@@ -87,7 +69,8 @@ def firmware_upgrade(rig, window, say):
     the window stays open afterwards."""
     package = rig.firmware
     offer = window.wait_steady(FIRMWARE, "label")
-    say("click 下载 on the BIOS row")
+    window.shot("firmware-offer")
+    say("the BIOS row offers N.1.07ABC06 (installed N.1.07ABC05); click its 下载")
     window.click_button(FIRMWARE)
     _nth_request(rig, package.path, 0)
     _expect_verified(rig, package)
@@ -130,9 +113,14 @@ def companion_install(rig, display, shots, say=print):
 
     say("click the percentage button to pause")
     window.click_button(ROW)
-    held = _wait_size_still(rig, partial, package.name)
-    expect(held < len(package.data), f"paused with {held} of {len(package.data)} bytes")
-    window.wait_steady(ROW, "icon")
+
+    def not_finished():
+        if rig.file_size(package.name) is not None:
+            raise Failure("the download finished: the pause did not take effect")
+    window.wait_steady(ROW, "icon", guard=not_finished)
+    held = rig.file_size(partial)
+    expect(held is not None and held < len(package.data),
+           f"paused with {held} of {len(package.data)} bytes")
     window.shot("paused")
     say(f"paused with {held} of {len(package.data)} bytes in {DATA_FOLDER}/{partial}; "
         "the button shows the play triangle")

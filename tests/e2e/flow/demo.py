@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import sandbox  # noqa: E402
-from update_flow import companion_install, companion_retry, header  # noqa: E402
+from update_flow import companion_retry, header, upgrade_both_rows  # noqa: E402
 from update_rig import UpdateRig  # noqa: E402
 from waiting import Failure  # noqa: E402
 from x_display import XDisplay, missing_tool  # noqa: E402
@@ -92,10 +92,10 @@ def run_on_xvfb(bins, work):
     shots = os.path.join(work, "screenshots")
     display = XDisplay.start(os.path.join(work, "x"))
     try:
-        for number, (title, flow) in enumerate(
-                (("download, pause, resume, verify and upgrade the companion",
-                  companion_install),
-                 ("a damaged download shows 重试 and recovers", companion_retry)), start=2):
+        flows = (("both rows: BIOS download and upgrade; Brindlehub download, pause, resume, "
+                  "digest check and upgrade", upgrade_both_rows),
+                 ("a damaged download shows 重试 and recovers", companion_retry))
+        for number, (title, flow) in enumerate(flows, start=2):
             step(f"{number}. {title} (private Xvfb display, pointer clicks)")
             rig = UpdateRig(bins, os.path.join(work, flow.__name__))
             try:

@@ -104,7 +104,8 @@ class TelvoWindow:
         expect(colours >= 32, f"{os.path.basename(path)}: the window shows only {colours} colours")
         outside = picture.mean((5, 5, 40, 40))
         inside = picture.mean(self.window_box())
-        expect(outside != inside, f"{os.path.basename(path)}: the window looks like the bare screen")
+        expect(outside != inside,
+               f"{os.path.basename(path)}: the window looks like the bare screen")
         return picture
 
     def wait_painted(self, timeout=60):

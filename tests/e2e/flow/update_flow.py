@@ -3,7 +3,7 @@ each step must leave behind (server requests, files in the data folder, what the
 
 Shared by the whole-program test (flow_test.py) and the demo (demo.py); `say` narrates.
 
-    companion_install(rig, display, shots, say)  # firmware: download, power check, upgrade;
+    upgrade_both_rows(rig, display, shots, say)  # firmware: download, power check, upgrade;
                                                  # companion: download, pause, resume, upgrade
     companion_retry(rig, display, shots, say)    # a corrupted download shows 重试, then recovers
 """
@@ -94,7 +94,7 @@ def firmware_upgrade(rig, window, say):
     return len(lines)
 
 
-def companion_install(rig, display, shots, say=print):
+def upgrade_both_rows(rig, display, shots, say=print):
     package = rig.companion
     partial = package.name + ".unconfirmed"
     rig.set_rules({package.path: SLOW})
@@ -191,4 +191,4 @@ def companion_retry(rig, display, shots, say=print):
     say("the window closed and telvo exited with code 0; nothing was installed")
 
 
-CASES = {"install": companion_install, "retry": companion_retry}
+CASES = {"install": upgrade_both_rows, "retry": companion_retry}

@@ -95,7 +95,9 @@ class UpdateRig:
         for folder in ("block", "bus", "dev", "devices"):
             os.makedirs(os.path.join(self.sys_dir, folder), exist_ok=True)
         os.makedirs(self.bin_dir, exist_ok=True)
-        self._program("powershell", f"#!/bin/sh\nprintf '\\r\\n{INSTALLED_COMPANION}\\r\\n\\r\\n'\n")
+        # PowerShell's output of the registry query: a blank line, the version, two blanks.
+        self._program("powershell",
+                      f"#!/bin/sh\nprintf '\\r\\n{INSTALLED_COMPANION}\\r\\n\\r\\n'\n")
         self.companion = Package(f"/pkg/brindlehub_{OFFERED_COMPANION}.zip",
                                  f"brindlehub_{OFFERED_COMPANION}.zip",
                                  _companion_zip(self.marker))

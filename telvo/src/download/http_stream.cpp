@@ -189,7 +189,7 @@ Result<std::unique_ptr<HttpStream>> HttpStream::open(const HttpRequest& request)
         if (impl->result != CURLE_OK) return Error{curl_easy_strerror(impl->result)};
         return Error{"the answer has no head"};
     }
-    return std::unique_ptr<HttpStream>(new HttpStream(std::move(impl)));
+    return std::make_unique<HttpStream>(std::move(impl));
 }
 
 int HttpStream::status() const { return impl_->status; }

@@ -48,9 +48,11 @@ class HttpStream {
     // announced and a timeout are errors.
     Result<std::size_t> read(std::span<char> dest);
 
-  private:
     struct Impl;
+    // Made by open(); Impl is the connection's private state.
     explicit HttpStream(std::unique_ptr<Impl> impl);
+
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -2,8 +2,9 @@
 #
 # telvo_add_unit_test(NAME SOURCES... LIBS...) builds one GoogleTest binary and registers its
 # cases with CTest under the label "unit" (fast: no window, no network beyond loopback).
-# Functional tests (whole programs, windows, namespaces) use add_test directly with the label
-# "functional" and exit 77 when a facility they need is missing, which CTest reports as skipped.
+# telvo_add_functional_test(NAME [WINDOW] [TIMEOUT s] COMMAND ...) registers a whole-program test
+# (windows, namespaces) under the label "functional"; it exits 77 when a facility it needs is
+# missing, which CTest reports as skipped. WINDOW marks a test that drives a real WebKit window.
 if(TELVO_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -28,11 +29,16 @@ function(telvo_add_functional_test name)
   if(NOT TELVO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "COMMAND" ${ARGN})
+  cmake_parse_arguments(T "WINDOW" "TIMEOUT" "COMMAND" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS functional TIMEOUT ${T_TIMEOUT}
     SKIP_RETURN_CODE 77)
+  # Tests that drive a real WebKit window take turns: several WebKit processes clicked through
+  # at once on a loaded machine miss their clicks, and the tests wait on each other anyway.
+  if(T_WINDOW)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK webkit_window)
+  endif()
 endfunction()

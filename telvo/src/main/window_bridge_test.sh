@@ -60,9 +60,16 @@ done
 [ -n "$moved" ] || fail "the drag region did not move the window"
 
 # The page's minimize call hides the window.
-xdotool mousemove $((X + 280)) $((Y + 200)) click 1
-xdotool key m
-wait_for "minimized"
+# On a loaded machine the window manager may still be ending the move when the first click and
+# key arrive, so focus and key are tried again until the page reports.
+minimized=""
+for _ in $(seq 6); do
+    xdotool mousemove $((X + 280)) $((Y + 200)) click 1
+    xdotool key m
+    for _ in $(seq 50); do has "minimized" && { minimized=yes; break; }; sleep 0.1; done
+    [ -n "$minimized" ] && break
+done
+[ -n "$minimized" ] || fail 'no report "minimized"'
 for _ in $(seq 50); do
     xdotool search --onlyvisible --name '^Telvo$' >/dev/null 2>&1 || break
     xprop -id "$wid" _NET_WM_STATE | grep -q HIDDEN && break

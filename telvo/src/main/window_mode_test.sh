@@ -26,10 +26,37 @@ rc=$?
 grep -q "error while running telvo application" "$X_WORK/nodisplay.err" || fail "no failure message"
 [ -s "$X_WORK/nodisplay.out" ] && fail "printed on standard output"
 
-# 2. On the display, started with a help request (which opens the window as well).
-launch --help >"$X_WORK/main.out" 2>"$X_WORK/main.err" &
-main=$!
-wid=$(x_wait_window) || fail "no window"
+# 2. On the display, started with a help request (which opens the window as well). The page is
+# painted: the window area holds many colours, not one blank fill. Painting finishes some time
+# after the window maps, so look again for a while.
+# WebKit aborts its host program when the web process dies while starting ("readPIDFromPeer"),
+# which happens now and then on a loaded machine whatever the program does; such a start is
+# tried once more, any other failure fails the test.
+attempt=0
+while :; do
+    attempt=$((attempt + 1))
+    launch --help >"$X_WORK/main.out" 2>"$X_WORK/main.err" &
+    main=$!
+    painted="" colours=0
+    wid=$(x_wait_window) || wid=""
+    if [ -n "$wid" ]; then
+        for _ in $(seq 60); do
+            kill -0 "$main" 2>/dev/null || break
+            eval "$(xdotool getwindowgeometry --shell "$wid")"
+            x_shot "$X_WORK/shot.png"
+            colours=$(convert "$X_WORK/shot.png" -crop "560x315+$X+$Y" +repage -format '%k' info:)
+            if [ "$colours" -ge 32 ]; then painted=yes; break; fi
+            sleep 0.5
+        done
+    fi
+    [ -n "$painted" ] && break
+    if [ "$attempt" = 1 ] && grep -q readPIDFromPeer "$X_WORK/main.err"; then
+        kill "$main" 2>/dev/null; wait "$main" 2>/dev/null
+        continue
+    fi
+    [ -n "$wid" ] || fail "no window"
+    fail "window shows only $colours colours"
+done
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 560 ] && [ "$HEIGHT" = 315 ] || fail "window is ${WIDTH}x${HEIGHT}"
 # Centred on the 1280x800 screen (openbox may round by a pixel).
@@ -37,17 +64,6 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ $((Y - 242)) -ge -2 ] && [ $((Y - 242)) -le 2 ] || fail "y=$Y not centred"
 extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS)
 echo "$extents" | grep -q "= 0, 0, 0, 0" || fail "window manager frame: $extents"
-
-# The page is painted: the window area holds many colours, not one blank fill. Painting
-# finishes some time after the window maps, so look again for a while.
-painted=""
-for _ in $(seq 60); do
-    x_shot "$X_WORK/shot.png"
-    colours=$(convert "$X_WORK/shot.png" -crop "560x315+$X+$Y" +repage -format '%k' info:)
-    if [ "$colours" -ge 32 ]; then painted=yes; break; fi
-    sleep 0.5
-done
-[ -n "$painted" ] || fail "window shows only $colours colours"
 # Outside the window the screen stays as the display left it.
 corner=$(convert "$X_WORK/shot.png" -crop 1x1+5+5 -format '%[hex:p{0,0}]' info:)
 inside=$(convert "$X_WORK/shot.png" -crop "560x315+$X+$Y" +repage -scale 1x1 -format '%[hex:p{0,0}]' info:)

@@ -36,9 +36,9 @@ function(telvo_add_functional_test name)
   add_test(NAME ${name} COMMAND ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS functional TIMEOUT ${T_TIMEOUT}
     SKIP_RETURN_CODE 77)
-  # Tests that drive a real WebKit window take turns: several WebKit processes clicked through
-  # at once on a loaded machine miss their clicks, and the tests wait on each other anyway.
+  # Tests that drive a real WebKit window run alone: next to the rest of the suite (the page's
+  # Chromium run above all) WebKit's web process has been seen not to start or not to paint.
   if(T_WINDOW)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK webkit_window)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endfunction()

@@ -6,23 +6,7 @@ set -euo pipefail
 host=$1
 lib=$2
 
-if [[ -z ${SKYLATCH_TEST_IN_NAMESPACE:-} ]]; then
-  if [[ $(id -u) != 0 ]]; then echo "SKIP: needs root for a private mount namespace"; exit 77; fi
-  if ! unshare -m true 2>/dev/null; then echo "SKIP: cannot create a mount namespace"; exit 77; fi
-  SKYLATCH_TEST_IN_NAMESPACE=1 exec unshare -m --propagation private "$0" "$@"
-fi
-
-fixture=$(mktemp -d)
-cleanup() {
-  umount /sys 2>/dev/null || true
-  rm -rf "$fixture"
-}
-trap cleanup EXIT
-mount --bind "$fixture" /sys
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_eq() { [[ $2 == "$3" ]] || fail "$1: expected [$3], got [$2]"; }
+source "$(dirname "$0")/../../tests/fixtures/sys_namespace.sh"
 
 radios() {  # radios SOFT0 SOFT1 ...: one rfkill device per value
   rm -rf "$fixture/class"

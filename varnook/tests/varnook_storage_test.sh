@@ -5,7 +5,7 @@
 set -euo pipefail
 host=$1
 lib=$2
-source "$(dirname "$0")/namespace_fixture.sh"
+source "$(dirname "$0")/../../tests/fixtures/sys_namespace.sh"
 
 reset() { rm -rf "${fixture:?}"/*; }
 pci() {  # pci PATH CLASS: a PCI function at devices/PATH (last part: its address)

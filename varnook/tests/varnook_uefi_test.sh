@@ -5,7 +5,7 @@
 set -euo pipefail
 host=$1
 lib=$2
-source "$(dirname "$0")/namespace_fixture.sh"
+source "$(dirname "$0")/../../tests/fixtures/sys_namespace.sh"
 
 vars=$fixture/firmware/efi/efivars
 guid=9f33f85c-13ca-4fd1-9c4a-96217722c593

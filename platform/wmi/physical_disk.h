@@ -1,7 +1,9 @@
 // The machine's physical drives as Windows numbers them (\\.\PHYSICALDRIVE<N>): the N-th
-// whole disk of <sys>/block in name order, leaving out loop, ram, zram and device-mapper
-// (dm-) devices, which are no drives. A drive's storage controller is the nearest PCI
-// function above its block device in the device tree.
+// whole disk of <sys>/block in name order, leaving out what is no drive: every device under
+// <sys>/devices/virtual (loop, nbd, md, device-mapper, ...), loop, ram, zram and dm- devices by
+// name, floppies, and the boot and RPMB areas of eMMC devices. Partitions are not in
+// <sys>/block. A drive's storage controller is the nearest PCI function above its block device
+// in the device tree.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +30,16 @@ std::string physical_drive_id(std::uint32_t index);
 // The disk's Plug and Play device identifier, "SCSI\DISK\<name>".
 std::string disk_instance_id(const PhysicalDisk& disk);
 
-// The names that are drives, in drive order.
+// False for names that are never drives: loop, ram, zram and dm- devices, floppies (fd<N>),
+// eMMC boot areas (mmcblk<N>boot<M>) and RPMB areas (mmcblk<N>rpmb).
+bool is_drive_name(std::string_view name);
+
+// The names that can be drives, in drive order.
 std::vector<std::string> physical_disk_order(std::vector<std::string> block_names);
+
+// True when the resolved device path lies below <root>/devices/virtual: a software device
+// without hardware of its own.
+bool is_virtual_device(const std::filesystem::path& device, const std::filesystem::path& root);
 
 // The PCI address nearest to the end of a resolved device path ("/sys/devices/pci0000:00/
 // 0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1" gives "0000:3d:00.0"), without looking above

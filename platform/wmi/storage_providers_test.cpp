@@ -26,7 +26,8 @@ std::string entity_to_controller(const std::string& entity) {
 
 TEST(PhysicalDiskOrder, LeavesOutDevicesThatAreNoDrivesAndSorts) {
     EXPECT_EQ(physical_disk_order({"sdb", "loop0", "nvme0n1", "dm-0", "zram0", "ram1", "sda",
-                                   "nvme1n1", "mmcblk0"}),
+                                   "nvme1n1", "mmcblk0", "fd0", "fd1", "mmcblk0boot0",
+                                   "mmcblk0boot1", "mmcblk0rpmb"}),
               (std::vector<std::string>{"mmcblk0", "nvme0n1", "nvme1n1", "sda", "sdb"}));
 }
 
@@ -92,6 +93,8 @@ class StorageProvidersTest : public ::testing::Test {
         const auto xhci = storage.pci("pci0000:00/0000:00:14.0", {.cls = "0x0c0330"});
         storage.disk("sdb", xhci + "/usb2/2-1/2-1:1.0/host1/target1:0:0/1:0:0:0", "");
         storage.disk("loop0", "devices/virtual", "");
+        storage.disk("nbd0", "devices/virtual", "");
+        storage.disk("md127", "devices/virtual", "");
     }
 
     Result<std::vector<Row>> run(const std::string& wql) {

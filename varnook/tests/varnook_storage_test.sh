@@ -26,10 +26,11 @@ link() {  # link PATH CURRENT_SPEED CURRENT_WIDTH MAX_SPEED MAX_WIDTH
   echo "$4" >"$dir/max_link_speed"
   echo "$5" >"$dir/max_link_width"
 }
-disk() {  # disk NAME PARENT: block device NAME below devices/PARENT
-  mkdir -p "$fixture/devices/$2/block/$1" "$fixture/block"
-  ln -s "../devices/$2/block/$1" "$fixture/block/$1"
+block() {  # block NAME PATH: block device NAME at devices/PATH
+  mkdir -p "$fixture/devices/$2" "$fixture/block"
+  ln -s "../devices/$2" "$fixture/block/$1"
 }
+disk() { block "$1" "$2/block/$1"; }  # disk NAME PARENT: block device NAME below devices/PARENT
 probe() { "$host" "$lib" high-speed; }
 
 nvme=pci0000:00/0000:00:1d.0/0000:3d:00.0
@@ -80,6 +81,40 @@ expect_eq "fast third drive" "$(probe)" "high-speed: 1"
 # Only the first three drives count: a fourth fast drive does not.
 disk sd0 "$ahci/ata3/host2/target2:0:0/2:0:0:0"
 expect_eq "fast fourth drive" "$(probe)" "high-speed: 0"
+
+# Block devices that are no drives take no drive number. An eMMC notebook with a gen3 and a
+# gen4 NVMe drive: the fast one is drive 2, and stays so whatever else is in front of it.
+emmc=pci0000:00/0000:00:1a.0/mmc_host/mmc0/mmc0:0001
+emmc_in_front() {
+  reset
+  pci pci0000:00/0000:00:1a.0 0x080501
+  disk mmcblk0 "$emmc"
+  pci "$nvme" 0x010802
+  link "$nvme" "8.0 GT/s PCIe" 4 "8.0 GT/s PCIe" 4
+  disk nvme0n1 "$nvme/nvme/nvme0"
+  pci "$nvme1" 0x010802
+  link "$nvme1" "16.0 GT/s PCIe" 4 "16.0 GT/s PCIe" 4
+  disk nvme1n1 "$nvme1/nvme/nvme1"
+}
+emmc_in_front
+expect_eq "fast drive behind eMMC and gen3" "$(probe)" "high-speed: 1"
+for extra in fd0 md0 md127 nbd0 mmcblk0boot0 mmcblk0boot1 mmcblk0rpmb; do
+  emmc_in_front
+  case $extra in
+    fd*) block "$extra" "platform/floppy.0/block/$extra" ;;
+    mmcblk0*) block "$extra" "$emmc/block/mmcblk0/$extra" ;;
+    *) disk "$extra" virtual ;;
+  esac
+  expect_eq "$extra in front of the fast drive" "$(probe)" "high-speed: 1"
+done
+
+# The network block devices that come with the nbd module, in front of the only drive.
+reset
+for n in 0 1 2 3; do disk "nbd$n" virtual; done
+pci "$nvme" 0x010802
+link "$nvme" "16.0 GT/s PCIe" 4 "16.0 GT/s PCIe" 4
+disk nvme0n1 "$nvme/nvme/nvme0"
+expect_eq "nbd0-nbd3 in front" "$(probe)" "high-speed: 1"
 
 # No block devices and no PCI tree at all.
 reset

@@ -24,11 +24,20 @@ std::optional<std::uint32_t> parse_hex(const std::optional<std::string>& text, s
 }  // namespace
 
 bool is_pci_address(std::string_view name) {
-    // dddd:bb:dd.f
-    if (name.size() != 12 || name[4] != ':' || name[7] != ':' || name[10] != '.') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11}) {
-        const char c = name[i];
-        if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f')) return false;
+    // domain:bb:dd.f, the domain written with at least four digits: the kernel widens it for
+    // domains above 0xffff, such as those that Intel VMD adds (10000:e1:00.0).
+    const auto hex = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+    };
+    const std::size_t domain = name.find(':');
+    if (domain == std::string_view::npos || domain < 4 || domain > 8) return false;
+    const std::string_view rest = name.substr(domain);
+    if (rest.size() != 8 || rest[0] != ':' || rest[3] != ':' || rest[6] != '.') return false;
+    for (std::size_t i = 0; i < domain; ++i) {
+        if (!hex(name[i])) return false;
+    }
+    for (std::size_t i : {1, 2, 4, 5, 7}) {
+        if (!hex(rest[i])) return false;
     }
     return true;
 }

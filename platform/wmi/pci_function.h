@@ -20,7 +20,7 @@
 namespace telvo::wmi {
 
 struct PciFunction {
-    std::string address;  // "0000:3d:00.0"
+    std::string address;  // "0000:3d:00.0", "10000:e1:00.0"
     std::uint16_t vendor = 0;
     std::uint16_t device = 0;
     std::uint16_t subsystem_vendor = 0;
@@ -36,7 +36,8 @@ struct PciAttributes {
         class_code;
 };
 
-// "0000:3d:00.0" (domain:bus:device.function in lower-case hexadecimal).
+// "0000:3d:00.0" (domain:bus:device.function in lower-case hexadecimal); the domain has four
+// to eight digits ("10000:e1:00.0" behind Intel VMD).
 bool is_pci_address(std::string_view name);
 
 // Parses hexadecimal attribute texts ("0x144d"). Nullopt when vendor, device or class is

@@ -36,6 +36,11 @@ TEST(NearestPciAncestor, TakesTheLastPciAddressOnThePath) {
                                    "nvme0n1",
                                    "/s"),
               std::filesystem::path("/s/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0"));
+    EXPECT_EQ(nearest_pci_ancestor("/s/devices/pci0000:00/0000:00:0e.0/pci10000:e0/10000:e0:06.0/"
+                                   "10000:e1:00.0/nvme/nvme0/nvme0n1",
+                                   "/s"),
+              std::filesystem::path(
+                  "/s/devices/pci0000:00/0000:00:0e.0/pci10000:e0/10000:e0:06.0/10000:e1:00.0"));
     EXPECT_EQ(nearest_pci_ancestor("/s/devices/virtual/block/loop0", "/s"), std::nullopt);
     EXPECT_EQ(nearest_pci_ancestor("/0000:00:01.0/s/devices/x", "/0000:00:01.0/s"), std::nullopt);
 }
@@ -51,7 +56,11 @@ TEST(PciFunction, ParsesTheKernelsAttributesAndNamesTheDevice) {
 TEST(PciFunction, RefusesWhatIsNoFunction) {
     const PciAttributes good{"0x144d", "0xa808", {}, {}, {}, "0x010802"};
     EXPECT_TRUE(parse_pci_function("0000:3d:00.0", good));
-    for (const char* address : {"pci0000:00", "0000:3d:00.0x", "0000:3D:00.0", "0000-3d:00.0"}) {
+    EXPECT_TRUE(parse_pci_function("10000:e1:00.0", good));
+    EXPECT_TRUE(parse_pci_function("ffffffff:e1:00.0", good));
+    for (const char* address :
+         {"pci0000:00", "0000:3d:00.0x", "0000:3D:00.0", "0000-3d:00.0", "000:3d:00.0",
+          "100000000:e1:00.0", "1000g:e1:00.0", "pci10000:e0", "10000:e1:0.0", ":3d:00.0"}) {
         EXPECT_FALSE(parse_pci_function(address, good)) << address;
     }
     PciAttributes bad = good;

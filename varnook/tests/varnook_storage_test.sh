@@ -116,6 +116,17 @@ link "$nvme" "16.0 GT/s PCIe" 4 "16.0 GT/s PCIe" 4
 disk nvme0n1 "$nvme/nvme/nvme0"
 expect_eq "nbd0-nbd3 in front" "$(probe)" "high-speed: 1"
 
+# A gen4 x4 NVMe drive behind Intel VMD: its controller sits in a PCI domain of five digits
+# below the VMD function, which has no link of its own.
+reset
+vmd=pci0000:00/0000:00:0e.0
+pci "$vmd" 0x010400
+pci "$vmd/pci10000:e0/10000:e0:06.0" 0x060400
+pci "$vmd/pci10000:e0/10000:e0:06.0/10000:e1:00.0" 0x010802
+link "$vmd/pci10000:e0/10000:e0:06.0/10000:e1:00.0" "16.0 GT/s PCIe" 4 "16.0 GT/s PCIe" 4
+disk nvme0n1 "$vmd/pci10000:e0/10000:e0:06.0/10000:e1:00.0/nvme/nvme0"
+expect_eq "NVMe behind VMD" "$(probe)" "high-speed: 1"
+
 # No block devices and no PCI tree at all.
 reset
 expect_eq "empty machine" "$(probe)" "high-speed: 0"

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dusk_warden/src/apply_refresh_rate.h"
@@ -51,7 +53,8 @@ struct Declaration {
         app.set_help_flag("-h,--help", "Print help");
         app.require_subcommand(1);
         get = app.add_subcommand("get", "Get display information");
-        get->add_flag("--json", json);
+        // Flags are plain switches: at most once, and never with a value (see flag_value below).
+        get->add_flag("--json", json)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
         set = app.add_subcommand("set", "Set target refresh rate");
         set->add_option("--monitor", monitor, "Target monitor")
             ->required()
@@ -61,7 +64,8 @@ struct Declaration {
             ->required()
             ->option_text("<REFRESH_RATE> REQUIRED")
             ->check(kUnsigned32);
-        set->add_flag("--toggle-dynamic-refresh-rate", toggle, "Toggle dynamic refresh rate");
+        set->add_flag("--toggle-dynamic-refresh-rate", toggle, "Toggle dynamic refresh rate")
+            ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
         help = app.add_subcommand("help", "Print this message or the help of the given subcommand");
         help->add_option("COMMAND", help_topics, "The subcommand whose help to print");
     }
@@ -90,6 +94,22 @@ struct Declaration {
         return kExitUsage;
     }
 };
+
+// The parser takes "--flag=false" as turning a flag off and "--flag=true" as setting it; a
+// switch takes no value, so such an argument is refused. Returns the offending argument's
+// flag and value, if any, from the arguments before a "--".
+std::optional<std::pair<std::string_view, std::string_view>> flag_value(int argc,
+                                                                        const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        for (std::string_view flag : {"--json", "--toggle-dynamic-refresh-rate"}) {
+            if (arg.size() > flag.size() && arg.starts_with(flag) && arg[flag.size()] == '=')
+                return std::pair{flag, arg.substr(flag.size() + 1)};
+        }
+    }
+    return std::nullopt;
+}
 
 int run_args(const Args& args, DisplayBackend backend, std::ostream& out, std::ostream& err) {
     Result<PcDisplay> pc = enumerate_monitors(backend.factory);
@@ -134,6 +154,11 @@ int run_dusk_warden(int argc, const char* const* argv, DisplayBackend backend, s
         return 0;
     } catch (const CLI::ParseError& e) {
         return decl.usage_error(e.what(), err);
+    }
+    if (const auto given = flag_value(argc, argv)) {
+        return decl.usage_error("unexpected value '" + std::string(given->second) + "' for '" +
+                                    std::string(given->first) + "' found; no more were expected",
+                                err);
     }
 
     if (decl.help->parsed()) {

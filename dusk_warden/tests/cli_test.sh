@@ -54,6 +54,12 @@ expect 2 empty nonempty -- frobnicate
 expect 2 empty nonempty -- --json
 expect 2 empty nonempty -- get --verbose
 expect 2 empty nonempty -- get surplus
+expect 2 empty nonempty -- get --json=false
+expect 2 empty nonempty -- get --json=true
+expect 2 empty nonempty -- get --json --json
+expect 2 empty nonempty -- set --monitor 0 --refresh-rate 0 --toggle-dynamic-refresh-rate=false
+expect 2 empty nonempty -- set --monitor 0 --refresh-rate 0 --toggle-dynamic-refresh-rate \
+    --toggle-dynamic-refresh-rate
 expect 2 empty nonempty -- get -V
 expect 2 empty nonempty -- set --monitor -1 --refresh-rate 0
 expect 2 empty nonempty -- set --monitor=-1 --refresh-rate=0

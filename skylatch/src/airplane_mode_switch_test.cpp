@@ -1,7 +1,11 @@
 #include "skylatch/src/airplane_mode_switch.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <new>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,51 @@ TEST(SwitchAirplaneMode, AFailedSetReturnsTheStateThatStayed) {
     const Outcome r = run(fake);
     EXPECT_EQ(r.printed, "Old flight-mode state was: off\n");
     EXPECT_EQ(r.result, 1);
+}
+
+// A radio layer that throws where the system one can: allocating, or walking the rfkill folder.
+class ThrowingRadioManager final : public radio::RadioManager {
+  public:
+    enum class Where { Read, Set };
+    explicit ThrowingRadioManager(Where where) : where_(where) {}
+
+    Result<bool> get_system_radio_state() override {
+        if (where_ == Where::Read) throw_walk_error();
+        return true;
+    }
+    Status set_system_radio_state(bool) override {
+        if (where_ == Where::Set) throw std::bad_alloc();
+        return Status::success();
+    }
+
+  private:
+    [[noreturn]] static void throw_walk_error() {
+        throw std::filesystem::filesystem_error("directory iterator cannot advance",
+                                                "/sys/class/rfkill",
+                                                std::make_error_code(std::errc::io_error));
+    }
+    Where where_;
+};
+
+TEST(SwitchAirplaneMode, NoExceptionOfTheRadioLayerLeavesTheSwitch) {
+    const std::vector<RadioManagerFactory> layers{
+        []() -> Result<std::unique_ptr<radio::RadioManager>> { throw std::bad_alloc(); },
+        [] {
+            return Result<std::unique_ptr<radio::RadioManager>>(
+                std::make_unique<ThrowingRadioManager>(ThrowingRadioManager::Where::Read));
+        },
+        [] {
+            return Result<std::unique_ptr<radio::RadioManager>>(
+                std::make_unique<ThrowingRadioManager>(ThrowingRadioManager::Where::Set));
+        },
+    };
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        std::FILE* out = std::tmpfile();
+        int result = -1;
+        EXPECT_NO_THROW(result = switch_airplane_mode(layers[i], out)) << "layer " << i;
+        EXPECT_EQ(result, 0) << "layer " << i;
+        std::fclose(out);
+    }
 }
 
 }  // namespace

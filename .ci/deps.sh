@@ -8,6 +8,7 @@ packages=(
   libssl-dev libbrotli-dev libpng-dev libcli11-dev libwebkit2gtk-4.1-dev libgtk-3-dev libxrandr-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool openbox x11-utils x11-xserver-utils imagemagick
+  xserver-xorg-core xserver-xorg-video-dummy
   chromium fonts-wqy-microhei curl zip unzip libarchive-tools util-linux iproute2 python3 procps openssl
 )
 missing=()

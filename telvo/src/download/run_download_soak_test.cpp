@@ -14,6 +14,7 @@
 #include "telvo/src/download/sha256_hex.h"
 #include "telvo/src/download/testing/recording_app.h"
 #include "telvo/src/download/testing/temp_dir.h"
+#include "tests/fixtures/may_skip.h"
 #include "tests/update_server/update_server.h"
 
 namespace telvo {
@@ -177,7 +178,10 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
 
 TEST_F(DownloadSoak, AFullDiskFailsTheAttemptAndAFreedOneFinishes) {
     SmallDisk disk(tmp / "disk");
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+    if (!disk.mounted()) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << disk.error();
+        GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+    }
     const fs::path data = tmp / "disk/data";
     const DownloadOptions options{data, std::chrono::seconds(5)};
     DownloadJob job = new_job();

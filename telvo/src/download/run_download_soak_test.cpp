@@ -162,12 +162,14 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
     RecordProperty("finished_under_faults", finished);
 
     // The server behaves again; a changed tag ends a run's attempts, so a new run may be needed.
+    // Nothing stalls now: the usual wait keeps a busy machine's slow reads from counting as stalls.
     server->clear_rules();
+    const DownloadOptions calm{data, std::chrono::seconds(5)};
     bool done = false;
     for (int run = 0; run < 2 && !done; ++run) {
         DownloadJob job = new_job();
         for (int i = 0; i < 3 && !done; ++i) {
-            (void)download_attempt(job, make_channel<bool>().second, options);
+            (void)download_attempt(job, make_channel<bool>().second, calm);
             done = job.done;
         }
     }

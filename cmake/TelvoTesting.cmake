@@ -1,14 +1,24 @@
 # Test helpers shared by every folder.
 #
 # telvo_add_unit_test(NAME SOURCES... LIBS...) builds one GoogleTest binary and registers its
-# cases with CTest under the label "unit" (fast: no window, no network beyond loopback).
+# cases with CTest under the label "unit" (fast: no window, no network beyond loopback). The
+# target telvo_unit_tests builds every unit test binary and nothing else.
 # telvo_add_functional_test(NAME [WINDOW] [TIMEOUT s] COMMAND ...) registers a whole-program test
 # (windows, namespaces) under the label "functional"; it exits 77 when a facility it needs is
 # missing, which CTest reports as skipped. WINDOW marks a test that drives a real WebKit window.
+#
+# With TELVO_TESTS_MAY_SKIP off (CI) nothing may skip: exit 77 fails the test, and a test that
+# would skip for a missing tool fails instead (it sees TELVO_TESTS_MAY_SKIP=0).
 if(TELVO_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  add_custom_target(telvo_unit_tests)
+endif()
+if(TELVO_TESTS_MAY_SKIP)
+  set(TELVO_MAY_SKIP_ENV TELVO_TESTS_MAY_SKIP=1)
+else()
+  set(TELVO_MAY_SKIP_ENV TELVO_TESTS_MAY_SKIP=0)
 endif()
 
 function(telvo_add_unit_test name)
@@ -21,8 +31,9 @@ function(telvo_add_unit_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  add_dependencies(telvo_unit_tests ${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS unit TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS unit TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${TELVO_MAY_SKIP_ENV})
 endfunction()
 
 function(telvo_add_functional_test name)
@@ -35,7 +46,10 @@ function(telvo_add_functional_test name)
   endif()
   add_test(NAME ${name} COMMAND ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS functional TIMEOUT ${T_TIMEOUT}
-    SKIP_RETURN_CODE 77)
+    ENVIRONMENT ${TELVO_MAY_SKIP_ENV})
+  if(TELVO_TESTS_MAY_SKIP)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
   # Tests that drive a real WebKit window run alone: next to the rest of the suite (the page's
   # Chromium run above all) WebKit's web process has been seen not to start or not to paint.
   if(T_WINDOW)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the default build (all tests), the ASan+UBSan build
-# (all tests), the TSan build (unit tests) and a short run of each fuzz target.
+# (all tests but the page's browser tests), the TSan build (unit tests) and a short run of each
+# fuzz target.
 # Run as root on Debian 12; it installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,10 +10,21 @@ bash .ci/deps.sh
 bash scripts/format.sh --check
 
 jobs=$(nproc)
+# CTest runs as many tests at once as the machine has cores (window tests still run alone).
+export CTEST_PARALLEL_LEVEL=$jobs
+# In CI every test must run: a missing tool or a dead X server fails the test that needs it.
+may_skip=ON
+[[ ${CI:-false} == @(false|0) ]] || may_skip=OFF
+
+# Each build spends its time where it can find faults: the default build builds everything;
+# the ASan build everything but the page's browser tests (no C++ in them); the TSan build only
+# the unit tests it runs.
 for preset in default asan tsan; do
   echo "=== ${preset}: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" -DTELVO_TESTS_MAY_SKIP=$may_skip >/dev/null
+  targets=()
+  [[ $preset == tsan ]] && targets=(--target telvo_unit_tests)
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
 done
 
 bash scripts/fuzz.sh

@@ -5,8 +5,15 @@
 # Usage: xvfb_test.sh path/to/dusk_warden
 set -u
 bin=$1
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+# A missing tool or an X server that does not start skips the test, or fails it where skipping
+# is not allowed (CI).
+skip() {
+    [[ ${TELVO_TESTS_MAY_SKIP:-1} == 0 ]] && { echo "FAIL: $*"; exit 1; }
+    echo "SKIP: $*"
+    exit 77
+}
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+command -v python3 >/dev/null || skip "python3 is not installed"
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -23,7 +30,7 @@ for _ in $(seq 100); do
     [[ -s $work/display ]] && break
     sleep 0.1
 done
-[[ -s $work/display ]] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+[[ -s $work/display ]] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
 export DISPLAY=":$(head -n1 "$work/display")"
 failures=0
 

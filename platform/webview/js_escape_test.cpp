@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/may_skip.h"
+
 namespace telvo::webview {
 namespace {
 
@@ -66,7 +68,10 @@ TEST(JsStringLiteral, InvalidUtf8BecomesReplacementCharacter) {
 
 // The literal must evaluate back to the same text in a real JavaScript engine.
 TEST(JsStringLiteral, RoundTripsThroughJavaScript) {
-    if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (std::system("node --version >/dev/null 2>&1") != 0) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "node is not installed";
+        GTEST_SKIP() << "node is not installed";
+    }
     const std::string dir = ::testing::TempDir() + "telvo_js_escape_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string script = dir + "/js_escape_roundtrip.js";

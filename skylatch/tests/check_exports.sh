@@ -4,7 +4,12 @@
 set -euo pipefail
 lib=$1
 shift
-command -v nm >/dev/null || { echo "SKIP: nm is missing"; exit 77; }
+if ! command -v nm >/dev/null; then
+  # Where skipping is not allowed (CI), a missing tool fails the check.
+  [[ ${TELVO_TESTS_MAY_SKIP:-1} == 0 ]] && { echo "FAIL: nm is missing"; exit 1; }
+  echo "SKIP: nm is missing"
+  exit 77
+fi
 actual=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
 expected=$(printf '%s\n' "$@" | sort)
 if [[ $actual != "$expected" ]]; then

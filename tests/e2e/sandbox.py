@@ -17,7 +17,8 @@ As a program:
                [--server BIN --server-root DIR [--server-script FILE] [--server-log FILE]]
                -- COMMAND [ARG...]
 exits with COMMAND's exit code, or 77 (skip) when the machine cannot make the sandbox (not
-root, no unshare, mounts refused).
+root, no unshare, mounts refused); 1 instead where skipping is not allowed
+(TELVO_TESTS_MAY_SKIP=0, as in CI).
 
 As a module:
     import sandbox
@@ -31,7 +32,8 @@ import os
 import subprocess
 import sys
 
-SKIP = 77
+# Where a test may not skip (CI), a sandbox that cannot be made fails it.
+SKIP = 1 if os.environ.get("TELVO_TESTS_MAY_SKIP") == "0" else 77
 DATA_FOLDER = "/var/lib/QXTELVO_VANILLA"
 SERVER_PORT = 2080
 BASE_PATH = "/usr/local/bin:/usr/bin:/bin"
@@ -55,10 +57,10 @@ def why_not():
 
 
 def require():
-    """Exits with 77 (skipped) and the reason when no sandbox can be made."""
+    """Exits with SKIP and the reason when no sandbox can be made."""
     reason = why_not()
     if reason:
-        print(f"SKIP: {reason}", file=sys.stderr)
+        print(f"{'SKIP' if SKIP == 77 else 'FAIL'}: {reason}", file=sys.stderr)
         sys.exit(SKIP)
 
 

@@ -1,7 +1,8 @@
 // Runs the page's browser tests with Node's test runner.
 // Usage: node run.mjs --ui-out DIR --ui-src DIR --modules DIR [--ui-work DIR] [--chromium PATH]
 //        [--artifacts DIR] [test files...]
-// Exits 77 (skipped) when the browser is missing.
+// Exits 77 (skipped) when the browser is missing, or 1 where skipping is not allowed
+// (TELVO_TESTS_MAY_SKIP=0, as in CI).
 import { spawnSync } from 'node:child_process';
 import { accessSync, constants, existsSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -29,7 +30,9 @@ function fail(message) {
 try {
   accessSync(values.chromium, constants.X_OK);
 } catch {
-  console.log(`SKIP: no browser at ${values.chromium} (install the Debian package chromium)`);
+  const reason = `no browser at ${values.chromium} (install the Debian package chromium)`;
+  if (process.env.TELVO_TESTS_MAY_SKIP === '0') fail(`FAIL: ${reason}`);
+  console.log(`SKIP: ${reason}`);
   process.exit(77);
 }
 if (!values['ui-out'] || !existsSync(join(values['ui-out'], 'index.html'))) {

@@ -14,6 +14,7 @@
 #include "telvo/src/download/sha256_hex.h"
 #include "telvo/src/download/testing/recording_app.h"
 #include "telvo/src/download/testing/temp_dir.h"
+#include "tests/fixtures/may_skip.h"
 #include "tests/update_server/update_server.h"
 
 namespace telvo {
@@ -161,12 +162,14 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
     RecordProperty("finished_under_faults", finished);
 
     // The server behaves again; a changed tag ends a run's attempts, so a new run may be needed.
+    // Nothing stalls now: the usual wait keeps a busy machine's slow reads from counting as stalls.
     server->clear_rules();
+    const DownloadOptions calm{data, std::chrono::seconds(5)};
     bool done = false;
     for (int run = 0; run < 2 && !done; ++run) {
         DownloadJob job = new_job();
         for (int i = 0; i < 3 && !done; ++i) {
-            (void)download_attempt(job, make_channel<bool>().second, options);
+            (void)download_attempt(job, make_channel<bool>().second, calm);
             done = job.done;
         }
     }
@@ -177,7 +180,10 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
 
 TEST_F(DownloadSoak, AFullDiskFailsTheAttemptAndAFreedOneFinishes) {
     SmallDisk disk(tmp / "disk");
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+    if (!disk.mounted()) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << disk.error();
+        GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+    }
     const fs::path data = tmp / "disk/data";
     const DownloadOptions options{data, std::chrono::seconds(5)};
     DownloadJob job = new_job();

@@ -119,6 +119,26 @@ TEST_F(UnzipPackage, ACrcMismatchLeavesTheFileWithItsData) {
     }
 }
 
+TEST_F(UnzipPackage, AnEntryNeverOverwritesThePackage) {
+    // The companion package is unpacked into the folder it lies in.
+    const fs::path inside = data / "pkg.zip";
+    for (const char* name : {"pkg.zip", "sub/../pkg.zip", "alias.zip"}) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        const std::string bytes = testing::build_zip({{.name = "first.txt", .data = "1"},
+                                                      {.name = name, .data = "overwritten"},
+                                                      {.name = "after.txt", .data = "never"}});
+        std::ofstream(inside, std::ios::binary) << bytes;
+        // Another name of the same file.
+        fs::create_hard_link(inside, data / "alias.zip");
+        const UnzipResult result = unzip_package(inside, data);
+        EXPECT_FALSE(result.ok) << name;
+        EXPECT_EQ(result.written, in_data({"first.txt"})) << name;
+        EXPECT_EQ(read_file(inside), bytes) << name;
+        EXPECT_FALSE(fs::exists(data / "after.txt")) << name;
+    }
+}
+
 TEST_F(UnzipPackage, RefusedEntriesKeepTheEarlierOnes) {
     const ZipEntrySpec refused[] = {
         {.name = "enc.bin", .data = "x", .flags = 1},

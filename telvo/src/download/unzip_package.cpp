@@ -203,7 +203,12 @@ bool unpack_entry(zip_t* archive, int archive_fd, const struct stat& package, zi
     if (::ftruncate(out.get(), 0) != 0) return false;
     result.written.push_back(path);
     const bool copied = copy_entry(archive, index, st, out.get());
-    return ::close(out.release()) == 0 && copied;
+    if (::close(out.release()) == 0 && copied) return true;
+    // A half-written or unverified file goes: it must not keep a full disk full, nor pass for
+    // the entry. Entries finished before it stay.
+    (void)::unlink(path.c_str());
+    result.written.pop_back();
+    return false;
 }
 
 }  // namespace

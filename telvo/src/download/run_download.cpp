@@ -178,19 +178,32 @@ Status Attempt::read_body(HttpStream& answer) {
             }
             return Status::success();
         }
-        // Bytes added to a finished package must not sit under its final name unchecked.
-        Status written = set_aside_final(file_)
-                             ? file_.writer->write(std::span<const char>(buffer.data(), *read))
-                             : Status(Error{"cannot set the final file aside"});
-        if (!written) {
+        // A body that runs on past the size the answer gave is cut there: an endless one must
+        // not fill the disk. What came within the size is kept for the check.
+        std::size_t take = *read;
+        const bool beyond = job_.total != 0 && (held > job_.total || take > job_.total - held);
+        if (beyond) take = held < job_.total ? static_cast<std::size_t>(job_.total - held) : 0;
+        if (take > 0) {
+            // Bytes added to a finished package must not sit under its final name unchecked.
+            Status written = set_aside_final(file_)
+                                 ? file_.writer->write(std::span<const char>(buffer.data(), take))
+                                 : Status(Error{"cannot set the final file aside"});
+            if (!written) {
+                payload_.resumable = true;
+                emit();
+                return Status::success();
+            }
+            digest_->grew();
+            held += take;
+            payload_.ongoing = held;
+            emit();
+        }
+        if (beyond) {
+            payload_.background = DownloadState::Paused;
             payload_.resumable = true;
             emit();
             return Status::success();
         }
-        digest_->grew();
-        held += *read;
-        payload_.ongoing = held;
-        emit();
     }
 }
 

@@ -160,9 +160,10 @@ TEST_F(RunDownload, AServerIgnoringRangeCorruptsThenRestarts) {
     server->set_rule(kPath, {.ignore_range = true});
     DownloadJob j = job();
     EXPECT_FALSE(attempt(j));
+    // Nothing past the announced size is written.
     EXPECT_EQ(events(),
-              (std::vector{ev(100, 40, Downloading), ev(100, 140, Downloading),
-                           ev(100, 140, Paused, false, true), ev(100, 140, Validating, false, true),
+              (std::vector{ev(100, 40, Downloading), ev(100, 100, Downloading),
+                           ev(100, 100, Paused, false, true), ev(100, 100, Validating, false, true),
                            ev(100, 0, Paused, true, true)}));
     EXPECT_FALSE(fs::exists(partial_file));
     EXPECT_FALSE(fs::exists(final_file));
@@ -185,6 +186,22 @@ TEST_F(RunDownload, ABodyEndingShortFailsTheCheck) {
     server->clear_rules();
     EXPECT_TRUE(attempt(j));
     EXPECT_EQ(last_range(), "bytes=0-");
+}
+
+TEST_F(RunDownload, ABodyLongerThanTheSizeEndsAtTheSize) {
+    // Without Content-Length the body runs until the server closes: far past the size.
+    server->set_rule(kPath, {.omit_headers = {"Content-Length"},
+                             .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
+                             .body = std::string(4 * 1024 * 1024, 'x'),
+                             .ignore_range = true});
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events(),
+              (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                           ev(100, 100, Paused, false, true), ev(100, 100, Validating, false, true),
+                           ev(100, 0, Paused, true, true)}));
+    EXPECT_FALSE(fs::exists(partial_file));
+    EXPECT_FALSE(fs::exists(final_file));
 }
 
 TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {

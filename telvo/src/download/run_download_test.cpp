@@ -218,6 +218,27 @@ TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {
     EXPECT_EQ(last_range(), "bytes=0-");
 }
 
+TEST_F(RunDownload, AFailedRenameKeepsTheCheckedFileForARetry) {
+    fs::create_directories(final_file);  // a folder takes the final name
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    // Shown as a failure the user can retry, not left at "Validating".
+    EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                                     ev(100, 100, Validating), ev(100, 100, Paused, true, true)}));
+    EXPECT_EQ(read_file(partial_file), body);
+    EXPECT_FALSE(j.done);
+    EXPECT_EQ(j.progress->get(), 100u);
+
+    fs::remove(final_file);
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=100-");
+    EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
+                                     ev(100, 100, Done)}));
+    EXPECT_EQ(read_file(final_file), body);
+    EXPECT_FALSE(fs::exists(partial_file));
+    EXPECT_TRUE(j.done);
+}
+
 TEST_F(RunDownload, TheChecksumsLetterCaseDoesNotMatter) {
     DownloadJob j = job();
     std::string lower = sha256_hex(body);

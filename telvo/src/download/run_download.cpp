@@ -118,6 +118,7 @@ Result<std::unique_ptr<HttpStream>> Attempt::send_request() {
     request.url = job_.url;
     request.timeout = timeout_;
     request.receive_buffer_size = kSocketReceiveSize;
+    request.max_redirects = MAX_REDIRECTS;
     request.headers.push_back("User-Agent: " + job_.user_agent);
     if (!job_.etag.empty()) request.headers.push_back("If-Range: " + job_.etag);
     request.headers.push_back("Range: bytes=" + std::to_string(job_.progress->get()) + "-");

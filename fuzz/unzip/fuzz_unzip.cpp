@@ -1,6 +1,7 @@
-// Unpacks arbitrary bytes as a package into a temporary data folder. Beyond not crashing, the
-// unpacking must never create anything outside the data folder, and every file it lists must lie
-// inside it.
+// Unpacks arbitrary bytes as a package into a temporary data folder that holds the package
+// itself, as the companion package lies in the folder it is unpacked into. Beyond not crashing,
+// the unpacking must never create anything outside the data folder, every file it lists must lie
+// inside it, and the package must keep its bytes.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "telvo/src/download/unzip_package.h"
@@ -31,26 +33,36 @@ bool inside(const fs::path& path, const fs::path& folder) {
     return p.starts_with(f);
 }
 
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path& dir = work_dir();
-    const fs::path package = dir / "package.zip";
     const fs::path folder = dir / "data";
+    // The name the seed corpus uses for entries that aim at the package.
+    const fs::path package = folder / "package.zip";
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     fs::remove_all(folder);
-    {
-        std::ofstream out(package, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    fs::create_directory(folder);
+    std::ofstream(package, std::ios::binary) << bytes;
+
     const telvo::UnzipResult result = telvo::unzip_package(package, folder);
     for (const fs::path& written : result.written) {
         if (!inside(written, folder)) std::abort();
     }
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path() != package && entry.path() != folder) {
+        if (entry.path() != folder) {
             std::fprintf(stderr, "written outside the data folder: %s\n", entry.path().c_str());
             std::abort();
         }
+    }
+    if (read_file(package) != bytes) {
+        std::fprintf(stderr, "the package was changed by its own unpacking\n");
+        std::abort();
     }
     return 0;
 }

@@ -66,7 +66,9 @@ bool download(AppState& state, const CommandEnv& env, const webview::AppHandlePt
     std::optional<DownloadJob> job = saved_job(state, twin.key);
     if (!job) {
         const auto ref = twin.record(state.srv_info->value);
-        if (!ref) return false;
+        // The path follows the server address directly: one that does not begin with "/" would
+        // decide the host too (and send the configured host and port to it as credentials).
+        if (!ref || !ref->path.starts_with('/')) return false;
         job.emplace(env.server_address() + ref->path, ref->checksum, twin.event, app);
     }
 

@@ -7,7 +7,8 @@
 // page only as events of the job's application handle.
 //
 // Returns true once an attempt was made, whatever its outcome; false when none could be made:
-// no saved job and no cached record, or no thread to run it. Blocks the calling thread for the
+// no saved job and no cached record (a record whose path does not begin with "/" counts as
+// none), or no thread to run it. Blocks the calling thread for the
 // whole attempt.
 #pragma once
 

@@ -55,6 +55,25 @@ TEST_P(DownloadCommands, WithoutRecordOrJobNoAttemptIsMade) {
     EXPECT_EQ(package_requests(), 0u);
 }
 
+TEST_P(DownloadCommands, ARecordPathDecidesNoHost) {
+    auto other = testing::UpdateServer::start({.root = www_});
+    ASSERT_TRUE(other) << other.error().message;
+    const std::string path(GetParam().path);
+    const std::string borrowed_host = "@127.0.0.1:" + std::to_string((*other)->port()) + path;
+    for (const std::string& record_path : {borrowed_host, path.substr(1), std::string()}) {
+        if (GetParam().key == "bhu-sd") {
+            cache_bhu("1.02.3.5", record_path, sha256_hex(kPackage));
+        } else {
+            cache_uefi("N.1.07ABC06", record_path, sha256_hex(kPackage));
+        }
+        EXPECT_EQ(download(), "false") << record_path;
+        EXPECT_TRUE(state_->jobs->value.empty()) << record_path;
+    }
+    EXPECT_TRUE(app_->events().empty());
+    EXPECT_TRUE((*other)->requests().empty());
+    EXPECT_TRUE(server_->requests().empty());
+}
+
 TEST_P(DownloadCommands, TheFirstCallBuildsTheJobFromTheRecordAndSavesIt) {
     cache_record();
     EXPECT_EQ(download(), "true");

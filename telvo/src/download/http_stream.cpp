@@ -48,6 +48,9 @@ struct HttpStream::Impl {
     int status = 0;
     std::vector<std::pair<std::string, std::string>> headers;
     bool head_done = false;
+    // The head carries a Location that curl follows (when it follows redirects at all).
+    bool follows = false;
+    bool follow_redirects = false;
 
     // The transfer's end, as curl reported it.
     bool finished = false;
@@ -71,8 +74,10 @@ struct HttpStream::Impl {
         const size_t n = size * count;
         const std::string_view line(data, n);
         if (line.starts_with("HTTP/")) {
-            // A new head begins (after an interim 1xx answer): forget the previous one.
+            // A new head begins (after an interim 1xx answer or a redirect): forget the previous
+            // one.
             self->headers.clear();
+            self->follows = false;
             const std::size_t space = line.find(' ');
             self->status = 0;
             if (space != std::string_view::npos && line.size() >= space + 4) {
@@ -82,10 +87,17 @@ struct HttpStream::Impl {
                 }
             }
         } else if (trim(line).empty()) {
-            if (self->status >= 200) self->head_done = true;
+            // A redirect that curl follows is no answer yet: the next head is.
+            const bool redirect = self->status >= 300 && self->status < 400 && self->follows;
+            if (self->status >= 200 && !redirect) self->head_done = true;
         } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-            self->headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                       std::string(trim(line.substr(colon + 1))));
+            const std::string_view name = trim(line.substr(0, colon));
+            const std::string_view value = trim(line.substr(colon + 1));
+            // curl follows a non-empty Location of any 3xx answer.
+            if (self->follow_redirects && iequals(name, "Location") && !value.empty()) {
+                self->follows = true;
+            }
+            self->headers.emplace_back(std::string(name), std::string(value));
         }
         return n;
     }
@@ -169,6 +181,12 @@ Result<std::unique_ptr<HttpStream>> HttpStream::open(const HttpRequest& request)
     const long timeout_ms = static_cast<long>(request.timeout.count());
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (request.max_redirects > 0) {
+        impl->follow_redirects = true;
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->header_list.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

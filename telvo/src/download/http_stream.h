@@ -1,7 +1,8 @@
 // One HTTP GET whose body is pulled by the caller, read by read, each with its own time limit.
 //
 // The caller decides when to read, so it can look at other things (a stop request) before every
-// read and hand each chunk on as it comes. Redirects are not followed: a 3xx answer is the answer.
+// read and hand each chunk on as it comes. Redirects are followed up to the request's limit, to
+// http and https places only, with the same headers; the answer is the last one.
 #pragma once
 
 #include <chrono>
@@ -26,12 +27,15 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{30'000};
     // The most one read of the socket takes in.
     std::size_t receive_buffer_size = 1 << 20;
+    // Redirects followed before the request fails; 0: a 3xx answer is the answer.
+    int max_redirects = 0;
 };
 
 class HttpStream {
   public:
     // Sends `request` and waits until the head of the answer has arrived. Fails with the
-    // client's message when the URL is unusable, the connection fails, or no head comes in time.
+    // client's message when the URL is unusable, the connection fails, no head comes in time, or
+    // a redirect leads too far or to another scheme.
     static Result<std::unique_ptr<HttpStream>> open(const HttpRequest& request);
     ~HttpStream();
     HttpStream(const HttpStream&) = delete;

@@ -118,6 +118,7 @@ Result<std::unique_ptr<HttpStream>> Attempt::send_request() {
     request.url = job_.url;
     request.timeout = timeout_;
     request.receive_buffer_size = kSocketReceiveSize;
+    request.max_redirects = MAX_REDIRECTS;
     request.headers.push_back("User-Agent: " + job_.user_agent);
     if (!job_.etag.empty()) request.headers.push_back("If-Range: " + job_.etag);
     request.headers.push_back("Range: bytes=" + std::to_string(job_.progress->get()) + "-");
@@ -178,19 +179,32 @@ Status Attempt::read_body(HttpStream& answer) {
             }
             return Status::success();
         }
-        // Bytes added to a finished package must not sit under its final name unchecked.
-        Status written = set_aside_final(file_)
-                             ? file_.writer->write(std::span<const char>(buffer.data(), *read))
-                             : Status(Error{"cannot set the final file aside"});
-        if (!written) {
+        // A body that runs on past the size the answer gave is cut there: an endless one must
+        // not fill the disk. What came within the size is kept for the check.
+        std::size_t take = *read;
+        const bool beyond = job_.total != 0 && (held > job_.total || take > job_.total - held);
+        if (beyond) take = held < job_.total ? static_cast<std::size_t>(job_.total - held) : 0;
+        if (take > 0) {
+            // Bytes added to a finished package must not sit under its final name unchecked.
+            Status written = set_aside_final(file_)
+                                 ? file_.writer->write(std::span<const char>(buffer.data(), take))
+                                 : Status(Error{"cannot set the final file aside"});
+            if (!written) {
+                payload_.resumable = true;
+                emit();
+                return Status::success();
+            }
+            digest_->grew();
+            held += take;
+            payload_.ongoing = held;
+            emit();
+        }
+        if (beyond) {
+            payload_.background = DownloadState::Paused;
             payload_.resumable = true;
             emit();
             return Status::success();
         }
-        digest_->grew();
-        held += *read;
-        payload_.ongoing = held;
-        emit();
     }
 }
 
@@ -203,7 +217,13 @@ Status Attempt::check() {
     if (!digest.empty() && equal_ignoring_case(digest, job_.checksum)) {
         if (!file_.holds_final &&
             ::renameat(dir, file_.partial_name.c_str(), dir, file_.final_name.c_str()) != 0) {
-            // The checked bytes stay under the partial name; the next attempt checks them again.
+            // The checked bytes stay under the partial name, where the next attempt checks them
+            // again and renames them once the final name is free. The page shows a failure it
+            // can retry rather than waiting on "Validating" for good.
+            payload_.background = DownloadState::Paused;
+            payload_.corrupted = true;
+            payload_.resumable = true;
+            emit();
             return Error{"cannot rename " + file_.partial_path.string()};
         }
         job_.done = true;

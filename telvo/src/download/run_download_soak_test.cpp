@@ -1,10 +1,8 @@
 // Randomized faults against the downloader: whatever goes wrong, the final name holds either
 // nothing or the right package, and once the server behaves the download finishes.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include "telvo/src/download/run_download.h"
 #include "telvo/src/download/sha256_hex.h"
 #include "telvo/src/download/testing/recording_app.h"
+#include "telvo/src/download/testing/small_disk.h"
 #include "telvo/src/download/testing/temp_dir.h"
 #include "tests/fixtures/may_skip.h"
 #include "tests/update_server/update_server.h"
@@ -22,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ServerRule;
+using testing::SmallDisk;
 using testing::UpdateServer;
 
 constexpr const char* kPath = "/soak/pkg.bin";
@@ -33,36 +33,6 @@ std::string read_file(const fs::path& path) {
     out << in.rdbuf();
     return out.str();
 }
-
-// A small tmpfs, so that the disk can run full; unmounted when dropped.
-class SmallDisk {
-  public:
-    explicit SmallDisk(const fs::path& where) : path_(where) {
-        fs::create_directories(where);
-        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0;
-        if (!mounted_) error_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-
-    // Fills the disk up to `leave` free bytes.
-    void fill(std::size_t leave) {
-        std::ofstream filler(path_ / "filler", std::ios::binary);
-        const std::string block(4096, 'f');
-        while (filler && fs::space(path_).available > leave + block.size()) filler << block;
-    }
-    void free() { fs::remove(path_ / "filler"); }
-
-  private:
-    fs::path path_;
-    bool mounted_ = false;
-    std::string error_;
-};
 
 class DownloadSoak : public ::testing::Test {
   protected:

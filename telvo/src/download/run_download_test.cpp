@@ -160,9 +160,10 @@ TEST_F(RunDownload, AServerIgnoringRangeCorruptsThenRestarts) {
     server->set_rule(kPath, {.ignore_range = true});
     DownloadJob j = job();
     EXPECT_FALSE(attempt(j));
+    // Nothing past the announced size is written.
     EXPECT_EQ(events(),
-              (std::vector{ev(100, 40, Downloading), ev(100, 140, Downloading),
-                           ev(100, 140, Paused, false, true), ev(100, 140, Validating, false, true),
+              (std::vector{ev(100, 40, Downloading), ev(100, 100, Downloading),
+                           ev(100, 100, Paused, false, true), ev(100, 100, Validating, false, true),
                            ev(100, 0, Paused, true, true)}));
     EXPECT_FALSE(fs::exists(partial_file));
     EXPECT_FALSE(fs::exists(final_file));
@@ -187,6 +188,22 @@ TEST_F(RunDownload, ABodyEndingShortFailsTheCheck) {
     EXPECT_EQ(last_range(), "bytes=0-");
 }
 
+TEST_F(RunDownload, ABodyLongerThanTheSizeEndsAtTheSize) {
+    // Without Content-Length the body runs until the server closes: far past the size.
+    server->set_rule(kPath, {.omit_headers = {"Content-Length"},
+                             .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
+                             .body = std::string(4 * 1024 * 1024, 'x'),
+                             .ignore_range = true});
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events(),
+              (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                           ev(100, 100, Paused, false, true), ev(100, 100, Validating, false, true),
+                           ev(100, 0, Paused, true, true)}));
+    EXPECT_FALSE(fs::exists(partial_file));
+    EXPECT_FALSE(fs::exists(final_file));
+}
+
 TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {
     DownloadJob j = job();
     j.checksum = std::string(64, '0');
@@ -199,6 +216,27 @@ TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {
     EXPECT_FALSE(j.done);
     EXPECT_FALSE(attempt(j));
     EXPECT_EQ(last_range(), "bytes=0-");
+}
+
+TEST_F(RunDownload, AFailedRenameKeepsTheCheckedFileForARetry) {
+    fs::create_directories(final_file);  // a folder takes the final name
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    // Shown as a failure the user can retry, not left at "Validating".
+    EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                                     ev(100, 100, Validating), ev(100, 100, Paused, true, true)}));
+    EXPECT_EQ(read_file(partial_file), body);
+    EXPECT_FALSE(j.done);
+    EXPECT_EQ(j.progress->get(), 100u);
+
+    fs::remove(final_file);
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=100-");
+    EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
+                                     ev(100, 100, Done)}));
+    EXPECT_EQ(read_file(final_file), body);
+    EXPECT_FALSE(fs::exists(partial_file));
+    EXPECT_TRUE(j.done);
 }
 
 TEST_F(RunDownload, TheChecksumsLetterCaseDoesNotMatter) {
@@ -379,7 +417,12 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
     };
     const Case cases[] = {
         {"404", {.status = 404}, "404"},
-        {"302", {.status = 302, .extra_headers = {{"Location", "/elsewhere"}}}, "302"},
+        {"302 without a place", {.status = 302}, "302"},
+        {"302 to nothing", {.status = 302, .extra_headers = {{"Location", "/elsewhere"}}}, "404"},
+        {"302 to a file",
+         {.status = 302, .extra_headers = {{"Location", "file:///etc/hostname"}}},
+         nullptr},
+        {"302 to itself", {.status = 302, .extra_headers = {{"Location", kPath}}}, nullptr},
         {"500", {.status = 500}, "500"},
         {"no size in Content-Range",
          {.extra_headers = {{"Content-Range", "bytes 0-9/*"}}, .ignore_range = true},
@@ -407,6 +450,43 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         EXPECT_EQ(app->take(), std::vector<DownloadProgress>{}) << c.what;
         EXPECT_FALSE(fs::exists(final_file)) << c.what;
     }
+}
+
+TEST_F(RunDownload, RedirectsAreFollowedWithRangeAndIfRange) {
+    testing::TempDir cdn_root{"telvo-cdn"};
+    fs::create_directories(cdn_root / "cdn");
+    write_file(cdn_root / "cdn/p.zip", body);
+    auto cdn = UpdateServer::start({.root = cdn_root.path()});
+    ASSERT_TRUE(cdn) << cdn.error().message;
+    (*cdn)->set_rule("/cdn/p.zip", {.etag = "\"T\""});
+    // Ten hops: the package path, /hop/8 ... /hop/0, then the other host.
+    server->set_rule(kPath, {.status = 302, .extra_headers = {{"Location", "/hop/8"}}});
+    for (int n = 0; n <= 9; ++n) {
+        const std::string next =
+            n == 0 ? (*cdn)->url() + "/cdn/p.zip" : "/hop/" + std::to_string(n - 1);
+        server->set_rule("/hop/" + std::to_string(n),
+                         {.status = 302, .extra_headers = {{"Location", next}}});
+    }
+    fs::create_directories(data);
+    write_file(partial_file, body.substr(0, 40));
+    DownloadJob j = job();
+    j.etag = "\"T\"";
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(events(), (std::vector{ev(100, 40, Downloading), ev(100, 100, Downloading),
+                                     ev(100, 100, Validating), ev(100, 100, Done)}));
+    EXPECT_EQ(read_file(final_file), body);
+    const auto fetched = (*cdn)->requests_for("/cdn/p.zip");
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0].header("Range"), "bytes=40-");
+    EXPECT_EQ(fetched[0].header("If-Range"), "\"T\"");
+    EXPECT_EQ(fetched[0].header("User-Agent"), "telvo/quarterly");
+
+    // One hop more than the limit.
+    server->set_rule(kPath, {.status = 302, .extra_headers = {{"Location", "/hop/9"}}});
+    DownloadJob again = job();
+    EXPECT_FALSE(attempt(again));
+    EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
+    EXPECT_EQ((*cdn)->requests_for("/cdn/p.zip").size(), 1u);
 }
 
 TEST_F(RunDownload, TheSizeIsReadAfterTheLastSlash) {

@@ -166,9 +166,10 @@ bool supported_method(std::uint16_t method) {
            method == kMethodZstd;
 }
 
-// Handles one entry; false stops the unpacking.
-bool unpack_entry(zip_t* archive, int archive_fd, zip_uint64_t index, const RawZipEntry& raw,
-                  const std::filesystem::path& folder, UnzipResult& result) {
+// Handles one entry; false stops the unpacking. `package` is the open archive's own status.
+bool unpack_entry(zip_t* archive, int archive_fd, const struct stat& package, zip_uint64_t index,
+                  const RawZipEntry& raw, const std::filesystem::path& folder,
+                  UnzipResult& result) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, index, 0, &st) != 0) return false;
@@ -192,11 +193,22 @@ bool unpack_entry(zip_t* archive, int archive_fd, zip_uint64_t index, const RawZ
     }
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return false;
-    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // Emptied only once it is known not to be the package: the package lies in the folder it is
+    // unpacked into, and any name of it (its own, a hard link) must leave it whole.
+    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out) return false;
+    struct stat opened {};
+    if (::fstat(out.get(), &opened) != 0) return false;
+    if (opened.st_dev == package.st_dev && opened.st_ino == package.st_ino) return false;
+    if (::ftruncate(out.get(), 0) != 0) return false;
     result.written.push_back(path);
     const bool copied = copy_entry(archive, index, st, out.get());
-    return ::close(out.release()) == 0 && copied;
+    if (::close(out.release()) == 0 && copied) return true;
+    // A half-written or unverified file goes: it must not keep a full disk full, nor pass for
+    // the entry. Entries finished before it stay.
+    (void)::unlink(path.c_str());
+    result.written.pop_back();
+    return false;
 }
 
 }  // namespace
@@ -224,7 +236,7 @@ UnzipResult unzip_package(const std::filesystem::path& package,
     Result<DataFolder> folder = DataFolder::open(data_folder);
     if (!folder) return result;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        if (!unpack_entry(archive.get(), fd.get(), i, (*raw)[i], folder->path(), result)) {
+        if (!unpack_entry(archive.get(), fd.get(), st, i, (*raw)[i], folder->path(), result)) {
             return result;
         }
     }

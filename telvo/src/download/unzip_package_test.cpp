@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "telvo/src/download/testing/small_disk.h"
 #include "telvo/src/download/testing/temp_dir.h"
 #include "telvo/src/download/testing/zip_builder.h"
+#include "tests/fixtures/may_skip.h"
 
 namespace telvo {
 namespace {
@@ -109,13 +111,59 @@ TEST_F(UnzipPackage, ABackslashEndingIsNoFolder) {
     EXPECT_TRUE(result.written.empty());
 }
 
-TEST_F(UnzipPackage, ACrcMismatchLeavesTheFileWithItsData) {
+TEST_F(UnzipPackage, ACrcMismatchRemovesOnlyThatEntrysFile) {
     for (const std::uint16_t method : {0, 8, 12, 93}) {
+        fs::remove_all(data);
         const UnzipResult result =
-            unzip({{.name = "bad.bin", .data = "payload", .method = method, .crc = 1234}});
+            unzip({{.name = "first.txt", .data = "fine"},
+                   {.name = "bad.bin", .data = "payload", .method = method, .crc = 1234}});
         EXPECT_FALSE(result.ok) << method;
-        EXPECT_EQ(result.written, in_data({"bad.bin"})) << method;
-        EXPECT_EQ(read_file(data / "bad.bin"), "payload") << method;
+        EXPECT_EQ(result.written, in_data({"first.txt"})) << method;
+        EXPECT_EQ(read_file(data / "first.txt"), "fine") << method;
+        EXPECT_FALSE(fs::exists(data / "bad.bin")) << method;
+    }
+}
+
+TEST_F(UnzipPackage, AnEntryThatDoesNotFitLeavesNoHalfFile) {
+    testing::SmallDisk disk(tmp / "disk");
+    if (!disk.mounted()) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << disk.error();
+        GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+    }
+    const fs::path folder = tmp / "disk/data";
+    // Honestly declared, only larger than the disk.
+    const std::string big(2 * 1024 * 1024, 'b');
+    for (const std::uint16_t method : {0, 8, 12, 93}) {
+        std::ofstream(package, std::ios::binary)
+            << testing::build_zip({{.name = "first.txt", .data = "fine"},
+                                   {.name = "bomb.bin", .data = big, .method = method},
+                                   {.name = "after.txt", .data = "never"}});
+        const UnzipResult result = unzip_package(package, folder);
+        EXPECT_FALSE(result.ok) << method;
+        EXPECT_EQ(result.written, std::vector<fs::path>{folder / "first.txt"}) << method;
+        EXPECT_EQ(read_file(folder / "first.txt"), "fine") << method;
+        EXPECT_FALSE(fs::exists(folder / "bomb.bin")) << method;
+        EXPECT_FALSE(fs::exists(folder / "after.txt")) << method;
+    }
+}
+
+TEST_F(UnzipPackage, AnEntryNeverOverwritesThePackage) {
+    // The companion package is unpacked into the folder it lies in.
+    const fs::path inside = data / "pkg.zip";
+    for (const char* name : {"pkg.zip", "sub/../pkg.zip", "alias.zip"}) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        const std::string bytes = testing::build_zip({{.name = "first.txt", .data = "1"},
+                                                      {.name = name, .data = "overwritten"},
+                                                      {.name = "after.txt", .data = "never"}});
+        std::ofstream(inside, std::ios::binary) << bytes;
+        // Another name of the same file.
+        fs::create_hard_link(inside, data / "alias.zip");
+        const UnzipResult result = unzip_package(inside, data);
+        EXPECT_FALSE(result.ok) << name;
+        EXPECT_EQ(result.written, in_data({"first.txt"})) << name;
+        EXPECT_EQ(read_file(inside), bytes) << name;
+        EXPECT_FALSE(fs::exists(data / "after.txt")) << name;
     }
 }
 
@@ -192,7 +240,7 @@ TEST_F(UnzipPackage, AnEntryLongerThanAnnouncedIsRefused) {
     out.close();
     const UnzipResult result = unzip_package(package, data);
     EXPECT_FALSE(result.ok);
-    EXPECT_LE(fs::file_size(data / "bomb.bin"), 10u);
+    EXPECT_FALSE(fs::exists(data / "bomb.bin"));
 }
 
 }  // namespace

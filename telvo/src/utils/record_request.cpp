@@ -14,7 +14,6 @@ namespace {
 
 constexpr long kConnectLimitMs = 5'000;
 constexpr long kRequestLimitMs = 10'000;
-constexpr long kMaxRedirects = 10;
 // A record is a few hundred bytes; a server that sends without end must not exhaust memory.
 constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
 constexpr std::string_view kJsonType = "application/json";
@@ -126,7 +125,7 @@ Result<std::string> request_record_text(const std::string& url,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectLimitMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestLimitMs);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(MAX_REDIRECTS));
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());

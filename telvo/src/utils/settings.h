@@ -16,6 +16,9 @@ inline constexpr std::string_view UPDATE_SERVER_HOST = kCompiledUpdateServerHost
 inline constexpr std::uint16_t UPDATE_SERVER_PORT = 2080;
 // User-Agent of every request to the update server, package downloads included.
 inline constexpr std::string_view UPDATE_USER_AGENT = "telvo/quarterly";
+// The most redirects any request to the update server follows (http and https only), package
+// downloads included.
+inline constexpr int MAX_REDIRECTS = 10;
 // Where web-view data, downloaded packages and unpacked packages live.
 inline constexpr std::string_view DATA_FOLDER = "/var/lib/QXTELVO_VANILLA/";
 

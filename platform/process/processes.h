@@ -6,6 +6,7 @@
 // Thread safety: every call may be made from any thread at the same time.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,25 @@
 
 namespace telvo::process {
 
+// The kernel keeps this many bytes of the file name a process was started under as its short
+// name, which every user may read.
+inline constexpr std::size_t kShortNameBytes = 15;
+
+// One process's executable as a snapshot sees it: its file name, or, when `short_name` is set,
+// only the first kShortNameBytes bytes of the file name it was started under.
+struct ProcessImage {
+    std::string name;
+    bool short_name = false;
+    friend bool operator==(const ProcessImage&, const ProcessImage&) = default;
+};
+
+// True when `image` may be a process of the executable named `file_name`: the same name, or
+// for a short name the same first bytes. Letter case matters.
+inline bool runs_image(const ProcessImage& image, const std::string& file_name) {
+    if (!image.short_name) return image.name == file_name;
+    return image.name == file_name.substr(0, kShortNameBytes);
+}
+
 class Processes {
   public:
     virtual ~Processes() = default;
@@ -25,12 +45,14 @@ class Processes {
     // parent cannot be inspected (it has ended, or access is refused).
     virtual std::optional<std::string> parent_image_name() = 0;
 
-    // File names of the executables of every process this one may inspect, itself included.
-    // Processes that cannot be inspected are left out; an unreadable process table gives an
-    // empty list.
-    virtual std::vector<std::string> snapshot_image_names() = 0;
+    // The executables of every process of the machine, whichever user runs it, itself included.
+    // A process whose executable this one may not inspect (another user's) is named by its
+    // short name. Processes that have ended (zombies) and kernel threads have no executable
+    // and are left out; an unreadable process table gives an empty list.
+    virtual std::vector<ProcessImage> snapshot_images() = 0;
 
-    // File name of this process's own executable; nullopt when it cannot be had.
+    // File name of this process's own executable; nullopt when it cannot be had. An executable
+    // replaced or removed since the process started keeps the name it had.
     virtual std::optional<std::string> own_image_name() = 0;
 
     // Runs `program` (looked up on PATH like a shell does) with `args`, standard input at end of

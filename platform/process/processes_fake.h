@@ -17,7 +17,7 @@ class FakeProcesses final : public Processes {
     };
 
     std::optional<std::string> parent = "PVUService.exe";
-    std::vector<std::string> snapshot;
+    std::vector<ProcessImage> snapshot;
     std::optional<std::string> own = "telvo";
     // run_captured answers with this; start_detached with `start_result`.
     Result<std::string> captured = Error{"not found"};
@@ -25,7 +25,7 @@ class FakeProcesses final : public Processes {
     bool elevated = false;
 
     std::optional<std::string> parent_image_name() override { return parent; }
-    std::vector<std::string> snapshot_image_names() override { return snapshot; }
+    std::vector<ProcessImage> snapshot_images() override { return snapshot; }
     std::optional<std::string> own_image_name() override { return own; }
 
     Result<std::string> run_captured(const std::string& program,

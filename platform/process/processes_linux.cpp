@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/process/processes.h"
@@ -55,13 +57,41 @@ Result<Pipe> make_pipe() {
     return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
-std::optional<std::string> link_basename(const std::filesystem::path& link) {
-    std::error_code ec;
+// The kernel's mark on the link of an executable that was replaced or removed after the start.
+constexpr std::string_view kDeletedMark = " (deleted)";
+
+// The file name of the executable behind a /proc/<pid>/exe link, as it was when the process
+// started.
+std::optional<std::string> link_basename(const std::filesystem::path& link, std::error_code& ec) {
     const auto target = std::filesystem::read_symlink(link, ec);
     if (ec || target.empty()) return std::nullopt;
     std::string name = target.filename().string();
+    if (name.ends_with(kDeletedMark)) name.resize(name.size() - kDeletedMark.size());
     if (name.empty()) return std::nullopt;
     return name;
+}
+
+std::optional<std::string> link_basename(const std::filesystem::path& link) {
+    std::error_code ec;
+    return link_basename(link, ec);
+}
+
+// The short name from /proc/<pid>/stat, which every user may read: "pid (name) state ...".
+// A process that has ended and waits for its parent (a zombie) runs nothing and has none.
+std::optional<std::string> short_name(const std::filesystem::path& process_dir) {
+    std::ifstream in(process_dir / "stat", std::ios::binary);
+    std::string stat;
+    if (!in || !std::getline(in, stat)) return std::nullopt;
+    // The name may hold any byte, parentheses and spaces included: it ends at the last ")".
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 1 ||
+        close + 2 >= stat.size()) {
+        return std::nullopt;
+    }
+    const char state = stat[close + 2];
+    if (state == 'Z' || state == 'X') return std::nullopt;
+    return stat.substr(open + 1, close - open - 1);
 }
 
 pid_t wait_for(pid_t pid) {
@@ -117,17 +147,25 @@ class LinuxProcesses final : public Processes {
         return link_basename(paths_.proc / std::to_string(::getppid()) / "exe");
     }
 
-    std::vector<std::string> snapshot_image_names() override {
-        std::vector<std::string> names;
+    std::vector<ProcessImage> snapshot_images() override {
+        std::vector<ProcessImage> images;
         std::error_code ec;
         std::filesystem::directory_iterator it(paths_.proc, ec);
-        if (ec) return names;
+        if (ec) return images;
         for (const auto& entry : it) {
             const std::string pid = entry.path().filename().string();
             if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            if (auto name = link_basename(entry.path() / "exe")) names.push_back(std::move(*name));
+            std::error_code link_error;
+            if (auto name = link_basename(entry.path() / "exe", link_error)) {
+                images.push_back({std::move(*name), false});
+            } else if (link_error == std::errc::permission_denied ||
+                       link_error == std::errc::operation_not_permitted) {
+                // Another user's process: it runs, only its executable is hidden from us.
+                if (auto name = short_name(entry.path()))
+                    images.push_back({std::move(*name), true});
+            }
         }
-        return names;
+        return images;
     }
 
     std::optional<std::string> own_image_name() override {

@@ -1,8 +1,10 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -90,8 +92,28 @@ TEST_F(ProcessesTest, OwnAndParentNamesComeFromProc) {
     EXPECT_EQ(
         procs->parent_image_name(),
         std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe").filename());
-    auto names = procs->snapshot_image_names();
-    EXPECT_NE(std::find(names.begin(), names.end(), *procs->own_image_name()), names.end());
+    auto images = procs->snapshot_images();
+    EXPECT_NE(std::find(images.begin(), images.end(), ProcessImage{*procs->own_image_name()}),
+              images.end());
+}
+
+TEST_F(ProcessesTest, AnotherUsersProcessCountsUnderItsShortName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to look at a process as another user";
+    const std::string own = procs->own_image_name().value_or("");
+    ASSERT_FALSE(own.empty());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As nobody, this process's parent (root's) cannot be inspected, yet it runs.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const auto images = system_processes()->snapshot_images();
+        const ProcessImage parent{own.substr(0, kShortNameBytes), true};
+        ::_exit(std::find(images.begin(), images.end(), parent) != images.end() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ProcessesTest, ProcFixtureDrivesTheNames) {
@@ -99,13 +121,17 @@ TEST_F(ProcessesTest, ProcFixtureDrivesTheNames) {
     std::filesystem::create_symlink("/usr/bin/PVUService.exe", tree.path("proc/1/exe"));
     tree.mkdir("proc/42");
     std::filesystem::create_symlink("/opt/x/telvo", tree.path("proc/42/exe"));
-    tree.mkdir("proc/43");  // a process we may not inspect
+    tree.mkdir("proc/43");  // a kernel thread or a zombie: no executable
+    tree.write("proc/43/stat", "43 (telvo) Z 1 43 43 0 -1\n");
+    tree.mkdir("proc/44");  // its executable was replaced after the start
+    std::filesystem::create_symlink("/opt/x/telvo (deleted)", tree.path("proc/44/exe"));
     tree.mkdir("proc/self");
-    std::filesystem::create_symlink("/opt/x/telvo", tree.path("proc/self/exe"));
+    std::filesystem::create_symlink("/opt/x/telvo (deleted)", tree.path("proc/self/exe"));
     auto fixture = system_processes(SystemPaths{"/sys", tree.path("proc")});
-    auto names = fixture->snapshot_image_names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"PVUService.exe", "telvo"}));
+    auto images = fixture->snapshot_images();
+    std::sort(images.begin(), images.end(),
+              [](const ProcessImage& a, const ProcessImage& b) { return a.name < b.name; });
+    EXPECT_EQ(images, (std::vector<ProcessImage>{{"PVUService.exe"}, {"telvo"}, {"telvo"}}));
     EXPECT_EQ(fixture->own_image_name(), "telvo");
 }
 

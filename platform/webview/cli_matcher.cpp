@@ -60,6 +60,16 @@ CliMatches collect(const Declared& d) {
     return m;
 }
 
+// The first subcommand that the line names more than once, which CLI11 accepts and merges
+// ("query query --all", "query --all query"); empty when there is none.
+std::string named_twice(const Declared& d) {
+    for (const auto& child : d.children) {
+        if (child->app->count() > 1) return child->command->name;
+        if (std::string deeper = named_twice(*child); !deeper.empty()) return deeper;
+    }
+    return {};
+}
+
 CliMatches report(std::string name, std::string value) {
     CliMatches m;
     m.args[std::move(name)] = CliArgMatch{std::move(value), 0};
@@ -76,9 +86,19 @@ Result<CliMatches> match_cli(const CliCommand& declaration, const std::string& v
         app.set_version_flag("--version,-V", version);
         std::unique_ptr<Declared> declared = declare(&app, declaration);
         if (!args.empty() && args.front() == "help") return report("help", app.help());
+        // Every declared argument is a flag, and a flag takes no value, not even "true" or an
+        // empty one ("--all=true", "--all="), which CLI11 would take as the flag itself.
+        for (const std::string& arg : args) {
+            if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
+                return Error{"The flag " + arg.substr(0, arg.find('=')) + " takes no value"};
+            }
+        }
         // CLI11 takes the arguments in reverse order.
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
+        if (const std::string twice = named_twice(*declared); !twice.empty()) {
+            return Error{"The subcommand " + twice + " is given more than once"};
+        }
         return collect(*declared);
     } catch (const CLI::CallForHelp&) {
         CLI::App app(std::string{}, declaration.name);

@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { defineConfig, type Plugin } from 'vite';
+import { startState } from './src/start_state';
 
 // The web view loads the page from the program's own scheme. Classic scripts without CORS
 // attributes load there whatever the scheme's CORS registration, so the page ships one
@@ -16,6 +17,17 @@ function classicScripts(): Plugin {
   };
 }
 
+// The start page's serialized start data: the state the page renders from when it starts.
+function startData(): Plugin {
+  return {
+    name: 'telvo-start-data',
+    apply: 'build',
+    generateBundle() {
+      this.emitFile({ type: 'asset', fileName: 'index.txt', source: JSON.stringify(startState) });
+    },
+  };
+}
+
 function packageVersion(): string {
   return JSON.parse(readFileSync(resolve(__dirname, 'package.json'), 'utf8')).version;
 }
@@ -24,7 +36,7 @@ export default defineConfig({
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
   // The version box shows the application's version, kept in package.json.
   define: { __TELVO_VERSION__: JSON.stringify(packageVersion()) },
-  plugins: [classicScripts()],
+  plugins: [classicScripts(), startData()],
   build: {
     outDir: 'out',
     emptyOutDir: true,

@@ -151,6 +151,23 @@ def requests_in_order_with_identity_in_lower_case(case):
     expect(case.requests() == [FIRMWARE_DOC, COMPANION_DOC], f"requests {case.requests()}")
 
 
+def closed_output_loses_the_line_but_not_the_exit_code(case):
+    # The reader has gone before telvo writes its line.
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    script = case.add_program("closed.py", textwrap.dedent(f"""\
+        #!/usr/bin/python3
+        import os, subprocess
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        code = subprocess.call(["{case.bins.launcher}", "{case.bins.telvo}", "query", "--all"],
+                               stdout=write_end)
+        print(f"rc={{code}}")
+        """))
+    done = case.run([script])
+    expect(done.stdout == "rc=0\n", f"printed {done.stdout!r}, stderr {done.stderr!r}")
+    expect(case.requests() == [FIRMWARE_DOC, COMPANION_DOC], f"requests {case.requests()}")
+
+
 # ---- failures ----------------------------------------------------------------------------
 
 def no_network(case):
@@ -208,21 +225,52 @@ def parent_name_must_match_exactly(case):
             raise Failure(f"parent {name}: {f}")
 
 
-def second_copy_prints_nothing(case):
-    # The first copy waits for a server that never answers; the second starts meanwhile.
+def _while_a_first_copy_runs(case, second, first_telvo=None, between=""):
+    """Runs the shell line `second` while a first copy of telvo waits for a server that never
+    answers; returns what the sandbox printed: the line's exit code and whether the first copy
+    was still alive afterwards."""
     case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
     case.rules({FIRMWARE_DOC: {"no_answer": True}})
     script = case.add_program("second.sh", textwrap.dedent(f"""\
         #!/bin/sh
-        "{case.bins.launcher}" "{case.bins.telvo}" query --all > "{case.dir}/first.out" &
+        "{case.bins.launcher}" "{first_telvo or case.bins.telvo}" query --all \
+            > "{case.dir}/first.out" &
         first=$!
         while ! grep -q biosUp "{case.log}" 2>/dev/null; do sleep 0.05; done
-        "{case.bins.launcher}" "{case.bins.telvo}" query --all
+        {between}
+        {second}
         echo "rc=$?"
         kill -0 $first && echo first-alive
         kill $first
         """))
-    done = case.run([script])
+    return case.run([script])
+
+
+def second_copy_prints_nothing(case):
+    done = _while_a_first_copy_runs(
+        case, f'"{case.bins.launcher}" "{case.bins.telvo}" query --all')
+    expect(done.stdout == "rc=0\nfirst-alive\n", f"printed {done.stdout!r}")
+    expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
+
+
+def copy_of_another_user_counts(case):
+    # The second copy runs unprivileged: the first one's executable is hidden from it.
+    done = _while_a_first_copy_runs(
+        case, "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+              f'"{case.bins.launcher}" "{case.bins.telvo}" query --all')
+    expect(done.stdout == "rc=0\nfirst-alive\n", f"printed {done.stdout!r}")
+    expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
+
+
+def copy_whose_binary_was_replaced_counts(case):
+    # An update of the program replaces the file under the running first copy.
+    app = os.path.join(case.dir, "app")
+    os.makedirs(app)
+    telvo = os.path.join(app, "telvo")
+    shutil.copy(case.bins.telvo, telvo)
+    done = _while_a_first_copy_runs(
+        case, f'"{case.bins.launcher}" "{telvo}" query --all', first_telvo=telvo,
+        between=f'cp "{telvo}" "{telvo}.new" && mv -f "{telvo}.new" "{telvo}"')
     expect(done.stdout == "rc=0\nfirst-alive\n", f"printed {done.stdout!r}")
     expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
 
@@ -242,10 +290,12 @@ def other_programs_do_not_count(case):
 
 GROUPS = {
     "masks": [each_flag_prints_the_same_mask, firmware_update_only, companion_update_only,
-              no_update, requests_in_order_with_identity_in_lower_case],
+              no_update, requests_in_order_with_identity_in_lower_case,
+              closed_output_loses_the_line_but_not_the_exit_code],
     "failures": [no_network, server_down, powershell_missing, unknown_bios_version,
                  no_firmware_device, wrong_content_type_clears_only_its_bit],
     "launch": [another_parent, parent_name_must_match_exactly, second_copy_prints_nothing,
+               copy_of_another_user_counts, copy_whose_binary_was_replaced_counts,
                other_programs_do_not_count],
 }
 SETUP = {

@@ -35,11 +35,15 @@ function readIco(bytes) {
 }
 
 describe('asset keys', () => {
-  it('holds the files that the program names, and no index.txt', () => {
-    for (const key of ['index.html', '404.html', 'favicon.ico', 'qx.ico', 'logo.png', 'background_office.png']) {
+  it('holds the files that the program names', () => {
+    for (const key of ['index.html', '404.html', 'index.txt', 'favicon.ico', 'qx.ico', 'logo.png', 'background_office.png']) {
       assert.ok(existsSync(join(OUT, key)), key);
     }
-    assert.equal(existsSync(join(OUT, 'index.txt')), false);
+  });
+
+  it('index.txt is the start state the page renders from', () => {
+    const data = JSON.parse(read(OUT, 'index.txt').toString());
+    assert.deepEqual(data, { uefiDlSt: 'Fetching', bhuDlSt: 'Fetching', batteryStatus: null });
   });
 
   it('index.html is the Chinese start page with one classic script and one style sheet', () => {

@@ -103,8 +103,9 @@ TEST_F(CommandDispatch, AFailureInsideALockHolderReleasesTheLock) {
     write_file(data_ / "fw.bin", "firmware");
     cache_uefi("N.1.07ABC06", "/files/fw.bin", sha256_hex("firmware"));
     processes_->make_starts_throw();
-    // The upgrade fails while it holds srv_info for reading and answers its failure value.
-    EXPECT_EQ(call("uefi_upgrade"), "false");
+    // The start fails while the upgrade holds srv_info for reading; the start was attempted,
+    // and that is what the answer says.
+    EXPECT_EQ(call("uefi_upgrade"), "true");
     EXPECT_EQ(starts().size(), 1u);
     // A fetch needs srv_info for writing: it proceeds.
     serve("/bhu.json", R"({"ap_version":"1.02.3.5","ap_path":"/p.zip","ap_checksum":"0"})");

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/process/processes.h"
 #include "telvo/src/commands/app_state.h"
@@ -41,6 +43,16 @@ bool matches_record(const fs::path& package, std::string_view checksum) {
     return !digest.empty() && equal_ignoring_case(digest, checksum);
 }
 
+// Starts `installer` without waiting for it. Whether the start works does not change the
+// command's answer, so a failure of any kind, a thrown one included, is dropped here.
+void start_unreported(const CommandEnv& env, const fs::path& installer,
+                      const std::vector<std::string>& args) {
+    try {
+        (void)env.processes->start_detached(installer, args);
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 bool bh_upgrade(AppState& state, const CommandEnv& env) {
@@ -55,8 +67,8 @@ bool bh_upgrade(AppState& state, const CommandEnv& env) {
     if (!unpacked.ok) return false;
     const auto installer = find_bhu_installer(env.data_folder, unpacked.written, info->ap_version);
     if (!installer || !is_regular_not_following_links(*installer)) return false;
-    // A start that fails is not reported: the answer says the start was attempted.
-    (void)env.processes->start_detached(*installer, {});
+    // The answer says the start was attempted, not that it worked.
+    start_unreported(env, *installer, {});
     return true;
 }
 
@@ -72,7 +84,7 @@ bool uefi_upgrade(AppState& state, const CommandEnv& env) {
     const fs::path installer = firmware_installer_path(*package);
     std::error_code ec;
     fs::rename(*package, installer, ec);
-    if (!ec) (void)env.processes->start_detached(installer, {"/q"});
+    if (!ec) start_unreported(env, installer, {"/q"});
     return true;
 }
 

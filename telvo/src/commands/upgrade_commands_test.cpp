@@ -119,6 +119,16 @@ TEST_F(UpgradeCommands, CompanionStartsTheInstallerThePackageBrought) {
     EXPECT_TRUE(starts()[0].args.empty());
 }
 
+TEST_F(UpgradeCommands, AStartThatThrowsStillCountsAsAttempted) {
+    processes_->make_starts_throw();
+    bhu_package({{"brindlehub-1.02.3.5.exe", "x"}});
+    EXPECT_EQ(call("bh_upgrade"), "true");
+    uefi_package("fw.bin", "firmware");
+    EXPECT_EQ(call("uefi_upgrade"), "true");
+    EXPECT_EQ(started_programs(),
+              (std::vector<fs::path>{data_ / "brindlehub-1.02.3.5.exe", data_ / "fw.exe"}));
+}
+
 TEST_F(UpgradeCommands, CompanionWalkTakesAFoldersContentsBeforeLaterEntries) {
     bhu_package(
         {{"b-brindlehub-1.02.3.5.exe", "x"}, {"a/z-brindlehub-1.02.3.5.exe", installer_script()}});

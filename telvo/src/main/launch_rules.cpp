@@ -9,9 +9,11 @@ bool launch_allowed(process::Processes& processes) {
     if (!parent || *parent != kServiceImageName) return false;
     const std::optional<std::string> own = processes.own_image_name();
     if (!own || own->empty()) return false;
-    const std::vector<std::string> names = processes.snapshot_image_names();
+    const std::vector<process::ProcessImage> images = processes.snapshot_images();
     // This process is in the snapshot itself, so one match is fine.
-    return std::count(names.begin(), names.end(), *own) <= 1;
+    return std::count_if(images.begin(), images.end(), [&](const process::ProcessImage& image) {
+               return process::runs_image(image, *own);
+           }) <= 1;
 }
 
 }  // namespace telvo

@@ -15,6 +15,7 @@ TEST(LaunchAllowed, ParentAndSingleInstanceRules) {
         std::optional<std::string> own;
         Names snapshot;
         bool allowed;
+        Names short_names = {};  // processes of other users, by the kernel's short name
     } cases[] = {
         {"service parent, only copy", "PVUService.exe", "telvo", {"bash", "telvo"}, true},
         {"empty snapshot", "PVUService.exe", "telvo", {}, true},
@@ -26,12 +27,37 @@ TEST(LaunchAllowed, ParentAndSingleInstanceRules) {
         {"second copy running", "PVUService.exe", "telvo", {"telvo", "telvo"}, false},
         {"copy under another name", "PVUService.exe", "telvo", {"telvo", "telvo2", "Telvo"}, true},
         {"own name unknown", "PVUService.exe", std::nullopt, {"telvo"}, false},
+        {"another user's copy", "PVUService.exe", "telvo", {"telvo"}, false, {"telvo"}},
+        {"another user's other programs",
+         "PVUService.exe",
+         "telvo",
+         {"telvo"},
+         true,
+         {"Telvo", "telvo2", "PVUService.exe"}},
+        {"long name cut short",
+         "PVUService.exe",
+         "telvo-updater-x64",
+         {"telvo-updater-x64"},
+         false,
+         {"telvo-updater-x"}},
+        {"short name of another long name",
+         "PVUService.exe",
+         "telvo-updater-x64",
+         {"telvo-updater-x64"},
+         true,
+         {"telvo-updater-x6", "telvo-updater"}},
+        {"full name equal to the cut name",
+         "PVUService.exe",
+         "telvo-updater-x64",
+         {"telvo-updater-x64", "telvo-updater-x"},
+         true},
     };
     for (const auto& c : cases) {
         process::FakeProcesses fake;
         fake.parent = c.parent;
         fake.own = c.own;
-        fake.snapshot = c.snapshot;
+        for (const auto& name : c.snapshot) fake.snapshot.push_back({name, false});
+        for (const auto& name : c.short_names) fake.snapshot.push_back({name, true});
         EXPECT_EQ(launch_allowed(fake), c.allowed) << c.what;
     }
 }

@@ -92,6 +92,12 @@ TEST(CompiledContext, IdentityIconAndStartPage) {
     ASSERT_TRUE(start) << start.error().message;
     EXPECT_EQ(start->key, "/index.html");
     EXPECT_EQ(start->mime_type, "text/html");
+    // The start page's serialized start data is a record of its own.
+    Result<webview::AssetResponse> data = c.assets.serve("/index.txt");
+    ASSERT_TRUE(data) << data.error().message;
+    EXPECT_EQ(data->key, "/index.txt");
+    EXPECT_EQ(std::string(data->body.begin(), data->body.end()),
+              R"({"uefiDlSt":"Fetching","bhuDlSt":"Fetching","batteryStatus":null})");
 }
 
 }  // namespace

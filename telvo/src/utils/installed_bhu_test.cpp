@@ -106,7 +106,7 @@ class RacedProcesses final : public process::Processes {
   public:
     explicit RacedProcesses(LocalInfo& local) : local_(local) {}
     std::optional<std::string> parent_image_name() override { return std::nullopt; }
-    std::vector<std::string> snapshot_image_names() override { return {}; }
+    std::vector<process::ProcessImage> snapshot_images() override { return {}; }
     std::optional<std::string> own_image_name() override { return std::nullopt; }
     Result<std::string> run_captured(const std::string&, const std::vector<std::string>&) override {
         local_.installed_bhu.set("1.02.1.1");

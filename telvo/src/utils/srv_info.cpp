@@ -1,14 +1,18 @@
 #include "telvo/src/utils/srv_info.h"
 
 #include <array>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace telvo {
 namespace {
 
 using nlohmann::json;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Shape of one record: its name in messages and its three keys in record order.
 struct RecordForm {
@@ -69,12 +73,22 @@ class RecordReader {
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
         error = e.what();
+        overflow_in_ignored_member = e.id == kNumberOverflow && in_ignored_member();
         return false;
     }
+
+    // The parse stopped at a number beyond a double's range that stands where any value is
+    // ignored.
+    bool overflow_in_ignored_member = false;
 
   private:
     enum class Mode { kNone, kObject, kArray };
     static constexpr int kIgnored = -1;
+    static constexpr int kNumberOverflow = 406;  // nlohmann's out_of_range id for such numbers
+
+    bool in_ignored_member() const {
+        return depth_ > 1 || (depth_ == 1 && mode_ == Mode::kObject && target_ == kIgnored);
+    }
 
     bool fail(std::string message) {
         error = std::move(message);
@@ -138,14 +152,92 @@ class RecordReader {
     std::array<bool, 3> seen_{};
 };
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the JSON number that starts at `at`, scanned as the JSON lexer does (the longest
+// well-formed prefix), or 0 when no well-formed number starts there.
+std::size_t number_length(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && is_digit(text[i])) ++i;
+        return i > start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return 0;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return 0;
+    }
+    return i - at;
+}
+
+// A copy of `text` in which every number outside strings that a double cannot hold (too large,
+// or too small to be told from zero) is written as a zero of the same length ("0e000"). The
+// JSON reader refuses a number too large for a double wherever it stands; the copy lets an
+// ignored member hold one. Nothing moves, so every other value and position stays as it was;
+// a number where the record wants a string is refused in the copy as well.
+std::string with_out_of_range_numbers_zeroed(std::string_view text) {
+    std::string out(text);
+    bool in_string = false;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            continue;
+        }
+        if (c != '-' && !is_digit(c)) continue;
+        const std::size_t length = number_length(out, i);
+        if (length == 0) continue;
+        double value = 0;
+        const auto [end, ec] = std::from_chars(out.data() + i, out.data() + i + length, value);
+        if (ec == std::errc::result_out_of_range && length >= 3) {
+            out.replace(i, length, "0e" + std::string(length - 2, '0'));
+        }
+        i += length - 1;
+    }
+    return out;
+}
+
+bool parse_into(std::string_view text, RecordReader& reader) {
+    if (text.starts_with(kByteOrderMark)) {
+        // The reader would skip a mark here; the one mark a body may carry is already gone.
+        reader.error = "parse error at line 1, column 1: unexpected byte-order mark";
+        return false;
+    }
+    return json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true);
+}
+
 std::optional<std::array<std::string, 3>> read_record(std::string_view text, const RecordForm& form,
                                                       std::string& error) {
     RecordReader reader(form);
-    if (!json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true)) {
-        error = reader.error.empty() ? "invalid JSON document" : std::move(reader.error);
-        return std::nullopt;
+    if (parse_into(text, reader)) return std::move(reader.texts);
+    if (reader.overflow_in_ignored_member) {
+        RecordReader second(form);
+        if (parse_into(with_out_of_range_numbers_zeroed(text), second)) {
+            return std::move(second.texts);
+        }
+        reader.error = std::move(second.error);
     }
-    return std::move(reader.texts);
+    error = reader.error.empty() ? "invalid JSON document" : std::move(reader.error);
+    return std::nullopt;
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ TEST(SrvInfoTest, AcceptsTheObjectAndArrayForms) {
          R"([" 1.02.3.5","\/pkg\/bh.zip","\u0041 "])",
          {" 1.02.3.5", "/pkg/bh.zip", "A "}},
         {"empty texts", R"(["","",""])", {"", "", ""}},
+        {"extra numbers beyond a double or a 64-bit integer",
+         R"({"x":1e400,"y":-1E+400,"z":[)" + std::string(400, '9') +
+             R"(,{"w":1.5e99999}],)"
+             R"("s":"1e400 \" 1e400","ap_version":"1.02.3.5","ap_path":"/pkg/bh.zip","ap_checksum":")" +
+             sum + "\"}",
+         plain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +83,12 @@ TEST(SrvInfoTest, RefusesEveryOtherDocument) {
         {"null", "invalid type: null, expected struct BHUSrvInfo"},
         {R"({"ap_version":"1")", "parse error"},
         {"<html>404</html>", "parse error"},
+        // The body's one byte-order mark is gone before the text gets here.
+        {"\xEF\xBB\xBF[\"a\",\"b\",\"c\"]", "parse error"},
+        {R"({"ap_version":1e400,"ap_path":"p","ap_checksum":"c"})", "1e400"},
+        {R"({"x":1e400,"ap_version":1e400,"ap_path":"p","ap_checksum":"c"})", "invalid type"},
+        {R"({"x":1e400-1,"ap_version":"1","ap_path":"p","ap_checksum":"c"})", "parse error"},
+        {R"(["a","b",1e400])", "1e400"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

@@ -58,6 +58,7 @@ TEST_F(UpdateClientTest, RefusedDocumentsCarryTheReaderMessage) {
         {R"({"Ap_version":"1","ap_path":"p","ap_checksum":"c"})", "missing field `ap_version`"},
         {R"(["a","b","c"]["a","b","c"])", "expected end of input"},
         {"", "unexpected end of input"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[\"a\",\"b\",\"c\"]", "parse error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

@@ -1,6 +1,7 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useContext, useMemo, useState } from 'preact/hooks';
 import type { RowState } from './row_state';
+import { startState } from './start_state';
 
 type Update<T> = T | ((current: T) => T);
 
@@ -27,9 +28,9 @@ function rowSetter(set: (fn: (current: RowState) => RowState) => void) {
 }
 
 export function PageStateProvider({ children }: { children: ComponentChildren }) {
-  const [uefiDlSt, setUefi] = useState<RowState>('Fetching');
-  const [bhuDlSt, setBhu] = useState<RowState>('Fetching');
-  const [batteryStatus, setBatteryStatus] = useState<boolean | null>(null);
+  const [uefiDlSt, setUefi] = useState<RowState>(startState.uefiDlSt);
+  const [bhuDlSt, setBhu] = useState<RowState>(startState.bhuDlSt);
+  const [batteryStatus, setBatteryStatus] = useState<boolean | null>(startState.batteryStatus);
   const setters = useMemo(
     () => ({ setUefiDlSt: rowSetter(setUefi), setBhuDlSt: rowSetter(setBhu), setBatteryStatus }),
     [],

@@ -68,8 +68,8 @@ class ObservedProcesses : public process::Processes {
     };
     explicit ObservedProcesses(bool elevated) : elevated_(elevated) {}
     std::optional<std::string> parent_image_name() override { return real_->parent_image_name(); }
-    std::vector<std::string> snapshot_image_names() override {
-        return real_->snapshot_image_names();
+    std::vector<process::ProcessImage> snapshot_images() override {
+        return real_->snapshot_images();
     }
     std::optional<std::string> own_image_name() override { return real_->own_image_name(); }
     Result<std::string> run_captured(const std::string& program,

@@ -36,6 +36,7 @@ stop_load() {
     for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap stop_load EXIT
+trap 'exit 130' INT TERM
 if [ "$load" = yes ]; then
     IFS=, read -ra core_list <<<"$cores"
     for core in "${core_list[@]}"; do

@@ -39,6 +39,10 @@ x_session_start() {
         X_SESSION_INNER=1 exec unshare --pid --fork --mount-proc --mount --net "$0" "$@"
     fi
     ip link set lo up 2>/dev/null || true
+    # A /tmp of its own: Xvfb picks a free display by the lock files in /tmp, and from inside a
+    # PID namespace another test's lock looks stale (its process id is not seen), so a shared
+    # /tmp lets two tests take one display number and the same socket file.
+    mount -t tmpfs -o mode=1777 tmpfs /tmp || x_fail "cannot mount a private /tmp"
     X_WORK=$(mktemp -d)
     mkdir -p /var/lib/QXTELVO_VANILLA
     mount -t tmpfs -o mode=0700 tmpfs /var/lib/QXTELVO_VANILLA

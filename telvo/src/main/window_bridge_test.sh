@@ -17,7 +17,7 @@ rc=$?
 
 "$PROBE" /var/lib/QXTELVO_VANILLA >"$X_WORK/out" 2>"$X_WORK/err" &
 probe=$!
-wid=$(x_wait_window) || fail "no window"
+wid=$(x_wait_window "$probe") || fail "no window"
 wait_for "ready"
 wait_for "loaded:function"
 wait_for "ping:pong"

@@ -45,7 +45,7 @@ while :; do
     launch --help >"$X_WORK/main.out" 2>"$X_WORK/main.err" &
     main=$!
     colours=0
-    wid=$(x_wait_window) || wid=""
+    wid=$(x_wait_window "$main") || wid=""
     [ -n "$wid" ] && x_wait "the page to be painted" 60 painted && break
     if [ "$attempt" = 1 ] && grep -q readPIDFromPeer "$X_WORK/main.err"; then
         echo "WebKit's web process died while starting; one more start: $(grep readPIDFromPeer "$X_WORK/main.err")"

@@ -7,8 +7,9 @@
 # x_wait WHAT SECONDS COMMAND...
 #                  runs COMMAND until it succeeds (0); gives up at once when it returns 2, and
 #                  after SECONDS (times X_SCALE) with a message naming WHAT.
-# x_wait_window    waits (at most 60 s, scaled) for a visible window titled exactly "Telvo" that
-#                  the window manager has framed; prints its id.
+# x_wait_window [PID]
+#                  waits (at most 60 s, scaled) for a visible window titled exactly "Telvo" that
+#                  the window manager has framed; prints its id. Gives up once PID has ended.
 # x_shot FILE      saves a screenshot of the whole screen.
 #
 # Limits are what a step takes on a busy two-core machine in the default build; for a program
@@ -70,12 +71,13 @@ x_wm_up() {
 
 x_window_framed() {
     kill -0 "$X_SERVER" 2>/dev/null || x_fail "Xvfb ended: $(cat "$X_WORK/xvfb.log")"
+    [ -z "${1:-}" ] || kill -0 "$1" 2>/dev/null || return 2
     X_WINDOW=$(xdotool search --onlyvisible --name '^Telvo$' 2>/dev/null | head -n1)
     [ -n "$X_WINDOW" ] && xprop -id "$X_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="
 }
 
 x_wait_window() {
-    x_wait "a visible, framed window titled Telvo" 60 x_window_framed || return 1
+    x_wait "a visible, framed window titled Telvo" 60 x_window_framed "${1:-}" || return 1
     echo "$X_WINDOW"
 }
 

@@ -29,13 +29,8 @@ done
 
 bash scripts/fuzz.sh
 
-# A test that fails is run once more on its own, so that a window test upset by the machine's
-# load (WebKit's web process now and then fails to start beside a busy suite) is told apart
-# from a broken one. The first failure stays in the log; a second one fails the run.
+# Each test runs once; a failed test fails the run.
 for preset in default asan tsan; do
   echo "=== ${preset}: tests"
-  if ! ctest --preset "$preset"; then
-    echo "=== ${preset}: running the failed tests once more, alone"
-    ctest --preset "$preset" --rerun-failed -j 1
-  fi
+  ctest --preset "$preset"
 done

@@ -1,5 +1,6 @@
 #include "platform/webview/gtk/gtk_web_window.h"
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -78,9 +79,11 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config, WebKitWebContext* web_con
     gtk_window_set_focus_on_map(GTK_WINDOW(window_), config.focused);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWebWindow::on_window_destroy), this);
+    g_signal_connect(view_, "web-process-terminated",
+                     G_CALLBACK(&GtkWebWindow::on_web_process_terminated), this);
 
-    const std::string uri = std::string(kScheme) + "://localhost/" + config.page;
-    webkit_web_view_load_uri(view_, uri.c_str());
+    uri_ = std::string(kScheme) + "://localhost/" + config.page;
+    webkit_web_view_load_uri(view_, uri_.c_str());
     if (config.visible) {
         gtk_widget_show_all(window_);
         if (config.focused) gtk_window_present(GTK_WINDOW(window_));
@@ -138,6 +141,21 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* va
         g_object_unref(result);
     });
     return TRUE;  // answered later through the kept reply
+}
+
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* view,
+                                             WebKitWebProcessTerminationReason reason,
+                                             gpointer self_ptr) {
+    auto* self = static_cast<GtkWebWindow*>(self_ptr);
+    // Only the program itself ends a web process on purpose, and it never does so to a shown page.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || view != self->view_) return;
+    // A view whose web process is gone stays blank and deaf for good. What the page shows comes
+    // from the program's commands, so a fresh load in a new web process brings it back.
+    std::fprintf(stderr, "web view: the page's web process %s; loading the page again\n",
+                 reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                    : "crashed");
+    std::fflush(stderr);
+    webkit_web_view_load_uri(view, self->uri_.c_str());
 }
 
 void GtkWebWindow::on_window_destroy(GtkWidget*, gpointer self_ptr) {

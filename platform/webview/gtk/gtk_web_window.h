@@ -32,8 +32,11 @@ class GtkWebWindow : public WindowControl {
     static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer self);
     static void on_window_destroy(GtkWidget* widget, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self);
 
     std::string label_;
+    std::string uri_;  // the page, loaded again when its web process ends
     BackendHost& host_;
     std::function<void(GtkWebWindow*)> on_destroy_;
     GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list

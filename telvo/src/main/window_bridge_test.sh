@@ -8,10 +8,7 @@ x_session_start "$@"
 
 fail() { echo "FAIL: $*"; echo "--- probe output"; cat "$X_WORK/out"; echo "--- stderr"; cat "$X_WORK/err"; exit 1; }
 has() { grep -qxF -- "$1" "$X_WORK/out"; }
-wait_for() {
-    for _ in $(seq 300); do has "$1" && return 0; sleep 0.1; done
-    fail "no report \"$1\""
-}
+wait_for() { x_wait "report \"$1\"" 30 has "$1" || fail "no report \"$1\""; }
 
 # As root, the view starts only with "--allow-run-as-system".
 "$PROBE" /var/lib/QXTELVO_VANILLA --without-browser-args >"$X_WORK/out" 2>"$X_WORK/err"
@@ -20,7 +17,7 @@ rc=$?
 
 "$PROBE" /var/lib/QXTELVO_VANILLA >"$X_WORK/out" 2>"$X_WORK/err" &
 probe=$!
-wid=$(x_wait_window) || fail "no window"
+wid=$(x_wait_window "$probe") || fail "no window"
 wait_for "ready"
 wait_for "loaded:function"
 wait_for "ping:pong"
@@ -43,39 +40,34 @@ if grep -q "key:meta+r" "$X_WORK/out"; then has "key:meta+r:blocked" || fail "me
 grep -q ":open" "$X_WORK/out" && fail "a context menu opened"
 has "loaded:function" && [ "$(grep -c '^loaded:' "$X_WORK/out")" = 1 ] || fail "the page reloaded"
 
-# Pressing on the drag region and moving the pointer moves the window.
+# Pressing on the drag region and moving the pointer moves the window. The move starts once the
+# page's press has reached the window manager, so the pointer goes on moving until it has.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 x0=$X y0=$Y
 xdotool mousemove $((X + 200)) $((Y + 20)) mousedown 1
-sleep 0.3
-xdotool mousemove $((X + 260)) $((Y + 80))
-sleep 0.3
-xdotool mousemove $((X + 300)) $((Y + 120)) mouseup 1
-moved=""
-for _ in $(seq 50); do
+step=0
+dragged() {
+    step=$((step + 1))
+    xdotool mousemove $((x0 + 200 + step % 2 * 40 + 60)) $((y0 + 80 + step % 2 * 40))
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [ "$X" != "$x0" ] || [ "$Y" != "$y0" ] && { moved=yes; break; }
-    sleep 0.1
-done
-[ -n "$moved" ] || fail "the drag region did not move the window"
+    [ "$X" != "$x0" ] || [ "$Y" != "$y0" ]
+}
+x_wait "the drag region to move the window" 30 dragged || { xdotool mouseup 1; fail "the drag region did not move the window"; }
+xdotool mouseup 1
 
-# The page's minimize call hides the window.
-# On a loaded machine the window manager may still be ending the move when the first click and
-# key arrive, so focus and key are tried again until the page reports.
-minimized=""
-for _ in $(seq 6); do
+# The page's minimize call hides the window. The key reaches the page once the window has the
+# focus again after the move: click into the page and press "m" until the page reports.
+minimize() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
     xdotool mousemove $((X + 280)) $((Y + 200)) click 1
     xdotool key m
-    for _ in $(seq 50); do has "minimized" && { minimized=yes; break; }; sleep 0.1; done
-    [ -n "$minimized" ] && break
-done
-[ -n "$minimized" ] || fail 'no report "minimized"'
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Telvo$' >/dev/null 2>&1 || break
-    xprop -id "$wid" _NET_WM_STATE | grep -q HIDDEN && break
-    sleep 0.1
-done
-xprop -id "$wid" _NET_WM_STATE | grep -q HIDDEN || fail "not minimized: $(xprop -id "$wid" _NET_WM_STATE)"
+    for _ in 1 2 3 4 5; do has "minimized" && return 0; sleep 0.2; done
+    return 1
+}
+x_wait "the page's minimize call" 30 minimize || fail 'no report "minimized"'
+hidden() { xprop -id "$wid" _NET_WM_STATE | grep -q HIDDEN; }
+x_wait "the window to be hidden" 10 hidden ||
+    fail "not minimized: $(xprop -id "$wid" _NET_WM_STATE)"
 
 # Closing the window ends the run with exit code 0.
 xdotool windowclose "$wid" 2>/dev/null || xdotool key --window "$wid" alt+F4

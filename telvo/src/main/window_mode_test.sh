@@ -28,33 +28,32 @@ grep -q "error while running telvo application" "$X_WORK/nodisplay.err" || fail 
 
 # 2. On the display, started with a help request (which opens the window as well). The page is
 # painted: the window area holds many colours, not one blank fill. Painting finishes some time
-# after the window maps, so look again for a while.
+# after the window maps, so look again until it has.
 # WebKit aborts its host program when the web process dies while starting ("readPIDFromPeer"),
 # which happens now and then on a loaded machine whatever the program does; such a start is
 # tried once more, any other failure fails the test.
+painted() {
+    kill -0 "$main" 2>/dev/null || return 2
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    x_shot "$X_WORK/shot.png"
+    colours=$(convert "$X_WORK/shot.png" -crop "560x315+$X+$Y" +repage -format '%k' info:)
+    [ "$colours" -ge 32 ]
+}
 attempt=0
 while :; do
     attempt=$((attempt + 1))
     launch --help >"$X_WORK/main.out" 2>"$X_WORK/main.err" &
     main=$!
-    painted="" colours=0
-    wid=$(x_wait_window) || wid=""
-    if [ -n "$wid" ]; then
-        for _ in $(seq 60); do
-            kill -0 "$main" 2>/dev/null || break
-            eval "$(xdotool getwindowgeometry --shell "$wid")"
-            x_shot "$X_WORK/shot.png"
-            colours=$(convert "$X_WORK/shot.png" -crop "560x315+$X+$Y" +repage -format '%k' info:)
-            if [ "$colours" -ge 32 ]; then painted=yes; break; fi
-            sleep 0.5
-        done
-    fi
-    [ -n "$painted" ] && break
+    colours=0
+    wid=$(x_wait_window "$main") || wid=""
+    [ -n "$wid" ] && x_wait "the page to be painted" 60 painted && break
     if [ "$attempt" = 1 ] && grep -q readPIDFromPeer "$X_WORK/main.err"; then
+        echo "WebKit's web process died while starting; one more start: $(grep readPIDFromPeer "$X_WORK/main.err")"
         kill "$main" 2>/dev/null; wait "$main" 2>/dev/null
         continue
     fi
     [ -n "$wid" ] || fail "no window"
+    kill -0 "$main" 2>/dev/null || fail "telvo ended before its page was painted"
     fail "window shows only $colours colours"
 done
 eval "$(xdotool getwindowgeometry --shell "$wid")"

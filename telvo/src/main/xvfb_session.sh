@@ -2,12 +2,34 @@
 #
 # x_session_start  runs in a fresh PID, mount and network namespace (re-executing the calling
 #                  script there), starts Xvfb (1280x800) and openbox, exports DISPLAY and
-#                  X_WORK (a scratch folder). Exits 77 (skipped) when a tool or root is missing.
-# x_wait_window    waits (polling, at most 60 s) for a visible window titled exactly "Telvo";
-#                  prints its id.
+#                  X_WORK (a scratch folder) and X_SCALE. Exits 77 (skipped) when a tool or root
+#                  is missing; a display or window manager that does not come up fails (exit 1).
+# x_wait WHAT SECONDS COMMAND...
+#                  runs COMMAND until it succeeds (0); gives up at once when it returns 2, and
+#                  after SECONDS (times X_SCALE) with a message naming WHAT.
+# x_wait_window [PID]
+#                  waits (at most 60 s, scaled) for a visible window titled exactly "Telvo" that
+#                  the window manager has framed; prints its id. Gives up once PID has ended.
 # x_shot FILE      saves a screenshot of the whole screen.
+#
+# Limits are what a step takes on a busy two-core machine in the default build; for a program
+# built with a sanitizer (the first argument of the calling script) they are four times longer.
 
 x_skip() { echo "SKIP: $*"; exit 77; }
+x_fail() { echo "FAIL: $*"; exit 1; }
+
+x_wait() {
+    local what=$1 seconds=$2
+    shift 2
+    local end=$(($(date +%s) + seconds * X_SCALE)) rc
+    while :; do
+        "$@"
+        rc=$?
+        [ "$rc" = 0 ] || [ "$rc" = 2 ] && return "$rc"
+        [ "$(date +%s)" -lt "$end" ] || { echo "timed out after $((seconds * X_SCALE)) s waiting for $what" >&2; return 1; }
+        sleep 0.1
+    done
+}
 
 x_session_start() {
     for tool in Xvfb openbox xdotool xprop import convert unshare; do
@@ -18,26 +40,45 @@ x_session_start() {
         X_SESSION_INNER=1 exec unshare --pid --fork --mount-proc --mount --net "$0" "$@"
     fi
     ip link set lo up 2>/dev/null || true
+    # A /tmp of its own: Xvfb picks a free display by the lock files in /tmp, and from inside a
+    # PID namespace another test's lock looks stale (its process id is not seen), so a shared
+    # /tmp lets two tests take one display number and the same socket file.
+    mount -t tmpfs -o mode=1777 tmpfs /tmp || x_fail "cannot mount a private /tmp"
     X_WORK=$(mktemp -d)
     mkdir -p /var/lib/QXTELVO_VANILLA
     mount -t tmpfs -o mode=0700 tmpfs /var/lib/QXTELVO_VANILLA
+    X_SCALE=1
+    grep -qa -e __asan_init -e __tsan_init "$1" 2>/dev/null && X_SCALE=4
+    export X_WORK X_SCALE
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$X_WORK/display" 2>"$X_WORK/xvfb.log" &
-    for _ in $(seq 100); do [ -s "$X_WORK/display" ] && break; sleep 0.1; done
-    [ -s "$X_WORK/display" ] || x_skip "Xvfb did not start: $(cat "$X_WORK/xvfb.log")"
+    X_SERVER=$!
+    x_wait "Xvfb to start" 30 x_display_up || x_fail "Xvfb did not start: $(cat "$X_WORK/xvfb.log")"
     export DISPLAY=":$(cat "$X_WORK/display")"
     openbox --sm-disable >"$X_WORK/openbox.log" 2>&1 &
-    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-    export X_WORK
+    X_WM=$!
+    x_wait "the window manager to start" 30 x_wm_up || x_fail "openbox did not start: $(cat "$X_WORK/openbox.log")"
+}
+
+x_display_up() {
+    kill -0 "$X_SERVER" 2>/dev/null || x_fail "Xvfb ended: $(cat "$X_WORK/xvfb.log")"
+    [ -s "$X_WORK/display" ]
+}
+
+x_wm_up() {
+    kill -0 "$X_WM" 2>/dev/null || x_fail "openbox ended: $(cat "$X_WORK/openbox.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window
+}
+
+x_window_framed() {
+    kill -0 "$X_SERVER" 2>/dev/null || x_fail "Xvfb ended: $(cat "$X_WORK/xvfb.log")"
+    [ -z "${1:-}" ] || kill -0 "$1" 2>/dev/null || return 2
+    X_WINDOW=$(xdotool search --onlyvisible --name '^Telvo$' 2>/dev/null | head -n1)
+    [ -n "$X_WINDOW" ] && xprop -id "$X_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="
 }
 
 x_wait_window() {
-    local id=""
-    for _ in $(seq 600); do
-        id=$(xdotool search --onlyvisible --name '^Telvo$' 2>/dev/null | head -n1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    x_wait "a visible, framed window titled Telvo" 60 x_window_framed "${1:-}" || return 1
+    echo "$X_WINDOW"
 }
 
 x_shot() { import -window root "$1"; }

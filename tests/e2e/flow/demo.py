@@ -94,7 +94,8 @@ def run_on_xvfb(bins, work):
     try:
         flows = (("both rows: BIOS download and upgrade; Brindlehub download, pause, resume, "
                   "digest check and upgrade", upgrade_both_rows),
-                 ("a damaged download shows 重试 and recovers", companion_retry))
+                 ("a crashed web process brings the page back; a damaged download shows 重试 "
+                  "and recovers", companion_retry))
         for number, (title, flow) in enumerate(flows, start=2):
             step(f"{number}. {title} (private Xvfb display, pointer clicks)")
             rig = UpdateRig(bins, os.path.join(work, flow.__name__))

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 import sandbox  # noqa: E402
 from update_flow import CASES  # noqa: E402
 from update_rig import UpdateRig  # noqa: E402
-from waiting import Failure  # noqa: E402
+from waiting import SCALE_VARIABLE, Failure, time_scale_for  # noqa: E402
 from x_display import XDisplay, missing_tool  # noqa: E402
 
 SKIP = 77
@@ -43,6 +43,7 @@ def main():
         print(f"SKIP: {reason or tool + ' is not installed'}")
         return SKIP
 
+    os.environ.setdefault(SCALE_VARIABLE, str(time_scale_for(bins.telvo)))
     work = bins.keep or tempfile.mkdtemp(prefix=f"telvo-flow-{bins.case}-")
     rig = display = None
     passed = False

@@ -11,8 +11,9 @@ a percentage) is two or more characters wide, the spinner and the play triangle 
 and a label stays still while the spinner turns.
 """
 import os
+import time
 
-from waiting import expect, wait_for
+from waiting import Failure, expect, scaled, wait_for
 
 WIDTH, HEIGHT = 560, 315
 TITLE_BAR = HEIGHT * 0.10
@@ -53,12 +54,18 @@ def white_width(rgb, box):
     return columns[-1] - columns[0] + 1 if columns else 0
 
 
+TITLE = "Telvo"
+
+
 class TelvoWindow:
-    def __init__(self, display, geometry, shots_dir, say=print):
+    def __init__(self, display, geometry, shots_dir, say=print, program_state=None):
+        """`program_state` (optional) returns a text on the program behind the window (runs,
+        its web process, its stderr) for the message of a failed step."""
         self.display = display
         self.geometry = geometry
         self.shots_dir = shots_dir
         self.say = say
+        self.program_state = program_state
         self._shot_count = 0
         # Pictures taken only to look at the window stay beside the display's logs.
         self._probe = os.path.join(display.work_dir, "probe.png")
@@ -85,12 +92,53 @@ class TelvoWindow:
         x, y, w, h = box
         return round(x + w / 2), round(y + h / 2)
 
-    def click_button(self, row):
-        self.display.click(*self._centre(self.button_box(row)))
+    def click(self, point, effect, what, timeout=30):
+        """Clicks at `point` once the window takes input (still mapped where it was, active)
+        and waits for the click's `effect` (a probe, see wait_for); returns what it returned.
+        When the effect is missing, the failure says what was on screen."""
+        self._wait_for_input()
+        self.display.click(*point)
+        try:
+            return wait_for(effect, timeout, what)
+        except Failure as missing:
+            raise Failure(f"{missing} after the click at {point}\n{self.describe()}") from None
 
-    def click_close(self):
+    def click_button(self, row, effect, what, timeout=30):
+        return self.click(self._centre(self.button_box(row)), effect, what, timeout)
+
+    def click_close(self, effect, what, timeout=30):
         # The close icon: the last 16 px icon of the title bar, with 8 px padding each side.
-        self.display.click(self.geometry.x + WIDTH - 16, self.geometry.y + round(TITLE_BAR / 2))
+        point = (self.geometry.x + WIDTH - 16, self.geometry.y + round(TITLE_BAR / 2))
+        return self.click(point, effect, what, timeout)
+
+    def _wait_for_input(self, timeout=30):
+        limit = time.monotonic() + scaled(timeout)
+        while (problem := self.display.window_ready(TITLE, self.geometry)) is not None:
+            if time.monotonic() >= limit:
+                raise Failure(f"the window does not take input: {problem}\n{self.describe()}")
+            time.sleep(0.1)
+
+    def describe(self):
+        """What is on screen now, for a failure message: a screenshot's path, how many colours
+        the window holds, what each row's button shows, and the program's state."""
+        self._shot_count += 1
+        path = os.path.join(self.shots_dir, f"{self._shot_count:02d}-at-failure.png")
+        lines = [f"on screen: {path}"]
+        try:
+            picture = self.display.screenshot(path)
+            lines.append(f"  the window holds {picture.colours(self.window_box())} colours"
+                         " (a blank window holds a few)")
+            for row in ROWS:
+                box = self.button_box(row)
+                width = white_width(picture.rgb(box), box)
+                shows = ("nothing white" if width == 0 else "a text label" if width >= WIDE_MIN
+                         else "a narrow icon or the spinner")
+                lines.append(f"  the {row} button shows {shows} ({width} px of white)")
+        except Failure as f:
+            lines.append(f"  no screenshot: {f}")
+        if self.program_state is not None:
+            lines.append(self.program_state())
+        return "\n".join(lines)
 
     # ---- what is shown -------------------------------------------------------------------
 
@@ -154,8 +202,7 @@ class TelvoWindow:
             return None
         return (box[0] + (min(xs) + max(xs)) // 2, box[1] + (min(ys) + max(ys)) // 2)
 
-    def button_changes_from(self, row, pixels, timeout=30):
-        """Waits until the row's button no longer shows exactly `pixels`."""
-        wait_for(lambda: self._button_pixels(row)[0] != pixels, timeout,
-                 f"the {row} button to change", interval=0.1)
+    def button_differs(self, row, pixels):
+        """A probe: true once the row's button no longer shows exactly `pixels`."""
+        return lambda: self._button_pixels(row)[0] != pixels
 

@@ -24,7 +24,7 @@ import sys
 import zipfile
 from dataclasses import dataclass
 
-from waiting import Failure, wait_for
+from waiting import Failure, scaled, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 E2E = os.path.dirname(HERE)
@@ -181,9 +181,10 @@ class UpdateRig:
 
     def wait_exit(self, timeout):
         try:
-            return self.proc.wait(timeout=timeout)
+            return self.proc.wait(timeout=scaled(timeout))
         except subprocess.TimeoutExpired:
-            raise Failure(f"telvo still ran {timeout:g} s after its window should have closed")
+            raise Failure(f"telvo still ran {scaled(timeout):g} s after its window should have "
+                          "closed")
 
     def stop(self):
         """Ends the sandbox and everything in it (its own process group)."""
@@ -200,19 +201,35 @@ class UpdateRig:
             return open(path).read() if os.path.exists(path) else ""
         return read("telvo.out"), read("telvo.err")
 
-    def _telvo_pid(self):
-        """telvo's process id among the sandbox's processes, seen from outside."""
-        todo = [self.proc.pid]
+    def _processes(self):
+        """(pid, command name) of every process in the sandbox, seen from outside."""
+        found, todo = [], [self.proc.pid] if self.proc else []
         while todo:
             pid = todo.pop()
             try:
-                if os.path.basename(os.readlink(f"/proc/{pid}/exe")) == "telvo":
-                    return pid
+                with open(f"/proc/{pid}/comm") as f:
+                    found.append((pid, f.read().strip()))
                 with open(f"/proc/{pid}/task/{pid}/children") as f:
                     todo += [int(c) for c in f.read().split()]
             except OSError:
                 continue
-        return None
+        return found
+
+    def _telvo_pid(self):
+        """telvo's process id among the sandbox's processes, seen from outside."""
+        return next((pid for pid, name in self._processes() if name == "telvo"), None)
+
+    def web_processes(self):
+        """Process ids of the web view's web processes (WebKit's sandbox runs them as
+        children of bubblewrap under telvo)."""
+        return [pid for pid, name in self._processes() if name.startswith("WebKitWebProces")]
+
+    def program_state(self):
+        """telvo's state for the message of a failed step."""
+        out, err = self.output()
+        running = "runs" if self.running() else f"ended with {self.proc.returncode}"
+        return (f"  telvo {running}; web processes: {self.web_processes() or 'none'}\n"
+                f"  telvo stderr (end): {err[-1500:]!r}")
 
     def data_folder(self):
         """The sandbox's private data folder, reached through telvo's view of the file

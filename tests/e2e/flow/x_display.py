@@ -105,8 +105,14 @@ class XDisplay:
                                    stderr=wm_log, preexec_fn=_die_with_parent)
         wm_log.close()
         display = cls(work_dir, number, [openbox, xvfb], env)
-        wait_for(display._window_manager_ready, 15, "the window manager to start")
+        wait_for(display._window_manager_ready, 30, "the window manager to start")
         return display
+
+    def _alive(self):
+        """Raises Failure when Xvfb or openbox has ended: nothing on this display can work."""
+        for proc, name in zip(self._procs, ("openbox", "Xvfb")):
+            if proc.poll() is not None:
+                raise Failure(f"{name} ended with {proc.returncode} (logs in {self.work_dir})")
 
     def stop(self):
         for proc in self._procs:
@@ -122,30 +128,74 @@ class XDisplay:
         return subprocess.run(argv, env=self.env, capture_output=True, text=True)
 
     def _window_manager_ready(self):
+        self._alive()
         return "window id" in self._run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+
+    def _property(self, window, name):
+        """The text after "=" of a window property (or the root's with window None), or None
+        when it is not set."""
+        where = ["-root"] if window is None else ["-id", window]
+        line = self._run("xprop", *where, name).stdout
+        return line.split("=", 1)[1].strip() if "=" in line else None
+
+    def active_window(self):
+        """The id (in decimal, as xdotool prints it) of the window that the window manager
+        made active, or None."""
+        line = self._run("xprop", "-root", "_NET_ACTIVE_WINDOW").stdout
+        if "#" not in line:
+            return None
+        try:
+            return str(int(line.split("#", 1)[1].split(",")[0].strip(), 16))
+        except ValueError:
+            return None
 
     def find_window(self, title):
         """The visible window of this exact title, or None. (GTK keeps a hidden 10x10 window
         of the same title, which --onlyvisible leaves out.)"""
         found = self._run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
         ids = found.stdout.split()
-        if not ids:
-            return None
-        shell = self._run("xdotool", "getwindowgeometry", "--shell", ids[0]).stdout
+        return self._geometry(ids[0]) if ids else None
+
+    def _geometry(self, window):
+        shell = self._run("xdotool", "getwindowgeometry", "--shell", window).stdout
         values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
         try:
-            return Geometry(ids[0], int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
+            return Geometry(window, int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
                             int(values["HEIGHT"]))
         except (KeyError, ValueError):
             return None
 
     def wait_window(self, title, timeout=60, alive=None):
-        """Waits for the window; `alive` (optional) tells whether its program still runs."""
-        def found():
+        """Waits until the window is mapped and the window manager is done with it: framed
+        (_NET_FRAME_EXTENTS set), made active, and at the same place in two looks in a row.
+        `alive` (optional) tells whether its program still runs. Returns its Geometry."""
+        last = []
+
+        def settled():
+            self._alive()
             if alive is not None and not alive():
                 raise Failure(f"the program ended before its window {title!r} appeared")
-            return self.find_window(title)
-        return wait_for(found, timeout, f"a visible window titled {title!r}")
+            geometry = self.find_window(title)
+            if geometry is None:
+                return None
+            ready = (self._property(geometry.id, "_NET_FRAME_EXTENTS") is not None
+                     and self.active_window() == geometry.id and last[-1:] == [geometry])
+            last.append(geometry)
+            return ready and geometry
+        return wait_for(settled, timeout,
+                        f"a visible, framed and active window titled {title!r}", interval=0.2)
+
+    def window_ready(self, title, geometry):
+        """None when the window is still mapped where it was and active, else what differs."""
+        self._alive()
+        now = self.find_window(title)
+        if now is None:
+            return "the window is not mapped"
+        if now != geometry:
+            return f"the window moved from {geometry} to {now}"
+        if self.active_window() != geometry.id:
+            return f"the window is not active (active: {self.active_window()})"
+        return None
 
     def click(self, x, y):
         """Moves the pointer there and presses the left button, as a hand on a mouse would

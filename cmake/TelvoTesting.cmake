@@ -1,8 +1,11 @@
 # Test helpers shared by every folder.
 #
-# telvo_add_unit_test(NAME SOURCES... LIBS...) builds one GoogleTest binary and registers its
-# cases with CTest under the label "unit" (fast: no window, no network beyond loopback). The
-# target telvo_unit_tests builds every unit test binary and nothing else.
+# telvo_add_unit_test(NAME [THREADS] SOURCES... LIBS...) builds one GoogleTest binary and
+# registers its cases with CTest under the label "unit" (fast: no window, no network beyond
+# loopback). THREADS marks a binary whose code under test runs on several threads. Which unit
+# tests are built is TELVO_UNIT_TESTS: "all", "threads" (only the THREADS ones: all that a
+# ThreadSanitizer build can find anything in) or "none". The target telvo_unit_tests builds the
+# unit test binaries and nothing else.
 # telvo_add_functional_test(NAME [WINDOW] [TIMEOUT s] COMMAND ...) registers a whole-program test
 # (windows, namespaces) under the label "functional"; it exits 77 when a facility it needs is
 # missing, which CTest reports as skipped. WINDOW marks a test that drives a real WebKit window.
@@ -22,10 +25,11 @@ else()
 endif()
 
 function(telvo_add_unit_test name)
-  if(NOT TELVO_BUILD_TESTS)
+  cmake_parse_arguments(T "THREADS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT TELVO_BUILD_TESTS OR TELVO_UNIT_TESTS STREQUAL "none"
+     OR (TELVO_UNIT_TESTS STREQUAL "threads" AND NOT T_THREADS))
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the default build (all tests), the ASan+UBSan build
-# (all tests but the page's browser tests), the TSan build (unit tests) and a short run of each
-# fuzz target.
+# Builds everything and runs every test: the default build (the whole programs: windows, flows,
+# the page in a browser, the install), the ASan+UBSan build (unit and whole-program tests), the
+# TSan build (the unit tests whose code runs on several threads) and a short run of each fuzz
+# target.
 # Run as root on Debian 12; it installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,12 +17,15 @@ export CTEST_PARALLEL_LEVEL=$jobs
 may_skip=ON
 [[ ${CI:-false} == @(false|0) ]] || may_skip=OFF
 
-# Each build spends its time where it can find faults: the default build builds everything;
-# the ASan build everything but the page's browser tests (no C++ in them); the TSan build only
-# the unit tests it runs.
+# Each build spends its time where it can find faults. The unit tests run under ASan+UBSan, which
+# finds more in them than an optimised build, so the default build leaves them out and builds the
+# programs and their whole-program tests; the ASan build everything but the page's browser tests
+# (no C++ in them); the TSan build only the unit tests whose code runs on several threads.
 for preset in default asan tsan; do
   echo "=== ${preset}: configure and build"
-  cmake --preset "$preset" -DTELVO_TESTS_MAY_SKIP=$may_skip >/dev/null
+  options=(-DTELVO_TESTS_MAY_SKIP=$may_skip)
+  [[ $preset == default ]] && options+=(-DTELVO_UNIT_TESTS=none)
+  cmake --preset "$preset" "${options[@]}" >/dev/null
   targets=()
   [[ $preset == tsan ]] && targets=(--target telvo_unit_tests)
   cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"

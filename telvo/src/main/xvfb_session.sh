@@ -15,7 +15,12 @@
 # Limits are what a step takes on a busy two-core machine in the default build; for a program
 # built with a sanitizer (the first argument of the calling script) they are four times longer.
 
-x_skip() { echo "SKIP: $*"; exit 77; }
+# Where nothing may skip (TELVO_TESTS_MAY_SKIP=0, as in CI) a missing tool fails the test.
+x_skip() {
+    [[ ${TELVO_TESTS_MAY_SKIP:-1} == 0 ]] && x_fail "$*"
+    echo "SKIP: $*"
+    exit 77
+}
 x_fail() { echo "FAIL: $*"; exit 1; }
 
 x_wait() {

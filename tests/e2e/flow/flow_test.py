@@ -40,8 +40,9 @@ def main():
     reason = sandbox.why_not()
     tool = missing_tool()
     if reason or tool:
-        print(f"SKIP: {reason or tool + ' is not installed'}")
-        return SKIP
+        verdict = "SKIP" if sandbox.SKIP == SKIP else "FAIL"
+        print(f"{verdict}: {reason or tool + ' is not installed'}")
+        return sandbox.SKIP
 
     os.environ.setdefault(SCALE_VARIABLE, str(time_scale_for(bins.telvo)))
     work = bins.keep or tempfile.mkdtemp(prefix=f"telvo-flow-{bins.case}-")

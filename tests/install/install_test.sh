@@ -7,7 +7,9 @@
 set -u
 build=$1 src=$2 python=$3 server=$4 launcher=$5
 
-stage=$(mktemp -d)
+# In the build folder, not /tmp: the window test runs in a mount namespace of its own with a
+# private /tmp, where a staging folder under /tmp would not be seen.
+stage=$(mktemp -d "$build/install-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # Runs a check; its failure (or skip) is the test's.

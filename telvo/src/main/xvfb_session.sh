@@ -47,8 +47,23 @@ x_session_start() {
     ip link set lo up 2>/dev/null || true
     # A /tmp of its own: Xvfb picks a free display by the lock files in /tmp, and from inside a
     # PID namespace another test's lock looks stale (its process id is not seen), so a shared
-    # /tmp lets two tests take one display number and the same socket file.
+    # /tmp lets two tests take one display number and the same socket file. The test's own
+    # files may live under /tmp (a checkout there): the top folders that hold the script and
+    # its arguments are bound back from the /tmp underneath, reached through an open descriptor.
+    local host_tmp path top
+    exec {host_tmp}</tmp
     mount -t tmpfs -o mode=1777 tmpfs /tmp || x_fail "cannot mount a private /tmp"
+    for path in "$0" "$@"; do
+        [[ $path == /tmp/?* ]] || continue
+        top=${path#/tmp/}
+        top=${top%%/*}
+        [[ -e /tmp/$top || ! -d /proc/$$/fd/$host_tmp/$top ]] && continue
+        # Not canonicalized: the descriptor's path would resolve to the new, empty /tmp.
+        mkdir "/tmp/$top" &&
+            mount --no-canonicalize --bind "/proc/$$/fd/$host_tmp/$top" "/tmp/$top" ||
+            x_fail "cannot keep /tmp/$top in sight"
+    done
+    exec {host_tmp}<&-
     X_WORK=$(mktemp -d)
     mkdir -p /var/lib/QXTELVO_VANILLA
     mount -t tmpfs -o mode=0700 tmpfs /var/lib/QXTELVO_VANILLA

@@ -3,7 +3,8 @@
 # x_session_start  runs in a fresh PID, mount and network namespace (re-executing the calling
 #                  script there), starts Xvfb (1280x800) and openbox, exports DISPLAY and
 #                  X_WORK (a scratch folder) and X_SCALE. Exits 77 (skipped) when a tool or root
-#                  is missing; a display or window manager that does not come up fails (exit 1).
+#                  is missing, or fails where nothing may skip; a display or window manager that
+#                  does not come up fails (exit 1).
 # x_wait WHAT SECONDS COMMAND...
 #                  runs COMMAND until it succeeds (0); gives up at once when it returns 2, and
 #                  after SECONDS (times X_SCALE) with a message naming WHAT.

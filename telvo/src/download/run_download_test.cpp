@@ -410,6 +410,8 @@ TEST_F(RunDownload, NoTagNoIfRange) {
 }
 
 TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
+    // Its head is the answer at once; the body that never comes is not waited for.
+    server->set_rule("/no-place", {.status = 302, .stall_body = true});
     struct Case {
         const char* what;
         ServerRule rule;
@@ -423,6 +425,15 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
          {.status = 302, .extra_headers = {{"Location", "file:///etc/hostname"}}},
          nullptr},
         {"302 to itself", {.status = 302, .extra_headers = {{"Location", kPath}}}, nullptr},
+        {"302 with a lower-case location to nothing",
+         {.status = 302, .extra_headers = {{"location", "/elsewhere"}}},
+         "404"},
+        {"302 with an empty Location",
+         {.status = 302, .extra_headers = {{"Location", ""}}, .stall_body = true},
+         "302"},
+        {"302 to a 302 without a place",
+         {.status = 302, .extra_headers = {{"Location", "/no-place"}}},
+         "302"},
         {"500", {.status = 500}, "500"},
         {"no size in Content-Range",
          {.extra_headers = {{"Content-Range", "bytes 0-9/*"}}, .ignore_range = true},

@@ -49,8 +49,8 @@ std::string_view trim(std::string_view s) {
 struct Exchange {
     CURL* curl = nullptr;
     std::optional<std::string> content_type;  // first Content-Type of the current head
-    bool has_location = false;
-    bool head_accepted = false;  // the final head passed the Content-Type rule
+    bool has_location = false;                // a place libcurl goes on to
+    bool head_accepted = false;               // the final head passed the Content-Type rule
     bool media_type_refused = false;
     std::string body;
 
@@ -81,7 +81,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         const std::string_view name = line.substr(0, colon);
         if (iequals(name, "Content-Type") && !exchange.content_type) {
             exchange.content_type = std::string(trim(line.substr(colon + 1)));
-        } else if (iequals(name, "Location")) {
+        } else if (iequals(name, "Location") && !trim(line.substr(colon + 1)).empty()) {
+            // libcurl ignores an empty Location: such a redirect is the final answer.
             exchange.has_location = true;
         }
     }

@@ -24,6 +24,10 @@ class RecordRequestTest : public ServedFolderTest {
 };
 
 TEST_F(RecordRequestTest, AppliesTheContentTypeRuleAndIgnoresTheStatus) {
+    serve("/moved.json", kDoc);
+    // A redirect without a place is an answer like any other: its head decides.
+    server_->set_rule("/no-place",
+                      {.status = 302, .content_type = "text/html", .stall_body = true});
     struct Case {
         const char* name;
         ServerRule rule;
@@ -48,6 +52,20 @@ TEST_F(RecordRequestTest, AppliesTheContentTypeRuleAndIgnoresTheStatus) {
         // Refused before the body is read: a stalled body does not hold the answer back.
         {"wrong type, stalled body",
          {.content_type = "text/html", .stall_body = true},
+         std::nullopt},
+        {"redirect with a lower-case location",
+         {.status = 302,
+          .content_type = "text/html",
+          .extra_headers = {{"location", "/moved.json"}}},
+         kDoc},
+        {"redirect with an empty Location, stalled body",
+         {.status = 302,
+          .content_type = "text/html",
+          .extra_headers = {{"Location", ""}},
+          .stall_body = true},
+         std::nullopt},
+        {"redirect to a redirect without a place",
+         {.status = 302, .content_type = "text/html", .extra_headers = {{"Location", "/no-place"}}},
          std::nullopt},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "telvo/src/utils/srv_info.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -222,7 +223,21 @@ bool parse_into(std::string_view text, RecordReader& reader) {
         reader.error = "parse error at line 1, column 1: unexpected byte-order mark";
         return false;
     }
-    return json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true);
+    if (!json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true)) {
+        return false;
+    }
+    // The JSON reader takes a NUL byte for the end of the input. Inside a string or before the
+    // document is complete one is refused already, so any NUL left stands after the document.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        const std::string_view before = text.substr(0, nul);
+        const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is no line break
+        reader.error = "parse error at line " +
+                       std::to_string(std::ranges::count(before, '\n') + 1) + ", column " +
+                       std::to_string(nul - line_start + 1) +
+                       ": unexpected NUL byte; expected end of input";
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::array<std::string, 3>> read_record(std::string_view text, const RecordForm& form,

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace telvo {
 namespace {
 
@@ -57,8 +59,9 @@ TEST(SrvInfoTest, AcceptsTheObjectAndArrayForms) {
 }
 
 TEST(SrvInfoTest, RefusesEveryOtherDocument) {
+    using namespace std::string_literals;
     struct Case {
-        const char* json;
+        std::string json;
         const char* message;  // a part of the reader's message
     };
     const Case cases[] = {
@@ -78,6 +81,11 @@ TEST(SrvInfoTest, RefusesEveryOtherDocument) {
         {R"({"AP_VERSION":"1","ap_path":"p","ap_checksum":"c"})", "missing field `ap_version`"},
         {R"({"ap_version":"1","ap_path":"p","ap_checksum":"c"}{})", "expected end of input"},
         {R"(["a","b","c"] x)", "expected end of input"},
+        // A NUL byte is no end of the text: what follows it still follows the document.
+        {"{\"ap_version\":\"1\",\"ap_path\":\"p\",\"ap_checksum\":\"c\"}\0anything"s,
+         "expected end of input"},
+        {"[\"a\",\"b\",\"c\"]\0"s, "expected end of input"},
+        {"[\"a\",\"b\",\"c\"]\r\n\0 \n"s, "expected end of input"},
         {R"("text")", "invalid type: string, expected struct BHUSrvInfo"},
         {"42", "invalid type: integer `42`, expected struct BHUSrvInfo"},
         {"null", "invalid type: null, expected struct BHUSrvInfo"},

@@ -45,6 +45,7 @@ TEST_F(UpdateClientTest, ReadsTheCompanionRecordInEveryAcceptedForm) {
 }
 
 TEST_F(UpdateClientTest, RefusedDocumentsCarryTheReaderMessage) {
+    using namespace std::string_literals;
     struct Case {
         std::string body;
         const char* message;
@@ -57,6 +58,7 @@ TEST_F(UpdateClientTest, RefusedDocumentsCarryTheReaderMessage) {
         {R"({"ap_version":1,"ap_path":"p","ap_checksum":"c"})", "invalid type"},
         {R"({"Ap_version":"1","ap_path":"p","ap_checksum":"c"})", "missing field `ap_version`"},
         {R"(["a","b","c"]["a","b","c"])", "expected end of input"},
+        {"[\"a\",\"b\",\"c\"]\0[]"s, "expected end of input"},
         {"", "unexpected end of input"},
         {"\xEF\xBB\xBF\xEF\xBB\xBF[\"a\",\"b\",\"c\"]", "parse error"},
     };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # dusk_warden changes the refresh rate on a real X server: Xorg with the dummy video driver, one
 # connected output whose preferred size (1280x720) runs at 50, 60 and 120 Hz (beside the
-# driver's own 59.86 Hz mode of that size). After each `set` the X server itself (xrandr) must
-# run the chosen rate, and `get --json` must report it as the active rate.
+# driver's own 59.86 Hz mode of that size), and an interlaced mode of that size at 100 Hz. After
+# each `set` the X server itself (xrandr) must run the chosen rate, and `get --json` must report
+# it as the active rate. Only modes of the running interlacing are listed: `set` keeps it.
 # Xorg needs root and the dummy driver: without them the test is skipped (77), except in CI
 # (CI=true), where they are installed and their absence is a failure.
 # Usage: xorg_rate_test.sh path/to/dusk_warden
@@ -92,11 +93,17 @@ until xrandr --current 2>/dev/null | grep -q "^[^ ]* connected"; do
     ((SECONDS < deadline)) || fail_start "Xorg lists no connected output within 60 s"
     sleep 0.1
 done
+output=$(xrandr --current | sed -n 's/^\([^ ]*\) connected.*/\1/p' | head -n1)
 failures=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
+
+# The dummy driver refuses interlaced mode lines in its configuration, but takes one through RandR.
+xrandr --newmode "1280x720i@100" 61.875 1280 1390 1430 1650 720 725 730 750 Interlace &&
+    xrandr --addmode "$output" "1280x720i@100" ||
+    unavailable "the X server takes no interlaced mode for $output"
 
 # The rate the server runs on its connected output, as xrandr prints it ("120.00").
 server_rate() { xrandr --current | sed -n 's/.* \([0-9]*\.[0-9]*\)\*.*/\1/p'; }
@@ -112,6 +119,7 @@ report = json.loads(lines[0])
 rates = [text for _, text in report["refresh rates"]]
 for want in ("50.00 Hz", "60.00 Hz", "120.00 Hz"):
     assert want in rates, f"{want} missing from {rates}"
+assert "100.00 Hz" not in rates, f"the interlaced 100.00 Hz is listed: {rates}"
 print(f'{report["active signal refresh rate"]}|{rates.index(sys.argv[2])}')
 PY
 }
@@ -136,6 +144,20 @@ for rate in "120.00 Hz" "50.00 Hz"; do
     [[ ${after%|*} == "$rate" ]] || fail "after setting $rate get --json reports ${after%|*}"
     [[ $failures == 0 ]] && echo "ok: set $rate (index $index)"
 done
+
+# Running the interlaced mode, only it is listed.
+if xrandr --output "$output" --mode "1280x720i@100"; then
+    "$bin" get --json >"$work/out" 2>"$work/err" || fail "get --json on the interlaced mode"
+    python3 - "$work/out" <<'PY' || fail "get --json on the interlaced mode lists another mode"
+import json, sys
+report = json.loads(open(sys.argv[1], encoding="utf-8").read())
+assert report["refresh rates"] == [[0, "100.00 Hz"]], report["refresh rates"]
+assert report["active signal refresh rate"] == "100.00 Hz", report
+PY
+    [[ $failures == 0 ]] && echo "ok: running the interlaced mode lists it alone"
+else
+    fail "xrandr cannot switch $output to the interlaced mode"
+fi
 
 ((failures == 0)) || {
     echo "$failures failure(s)"

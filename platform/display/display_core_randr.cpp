@@ -152,10 +152,15 @@ class RandrPath : public DisplayPath {
     Result<std::unique_ptr<Cursor<std::unique_ptr<DisplayModeInfo>>>> find_modes(
         DisplayModeQueryOptions options) const override {
         std::vector<std::unique_ptr<DisplayModeInfo>> modes;
-        // Without OnlyPreferredResolution every mode of the output is offered.
+        // Without OnlyPreferredResolution every mode of the output is offered. A path set to
+        // one interlacing is offered only modes of it: the apply keeps the running interlacing,
+        // so a mode of the other one could be listed but never switched to. A path that nothing
+        // set is offered both.
         if (options & kModeQueryOnlyPreferredResolution) {
-            for (const RandrMode& mode : view_.preferred_modes)
+            for (const RandrMode& mode : view_.preferred_modes) {
+                if (interlaced_ && mode.interlaced != *interlaced_) continue;
                 modes.push_back(std::make_unique<RandrModeInfo>(mode, view_.min_variable_rate));
+            }
         } else {
             return Error{"FindModes: only the preferred resolution can be queried"};
         }

@@ -1,5 +1,8 @@
 #include "platform/display/display_core_randr.h"
 
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/display/randr_test_connection.h"
@@ -92,6 +95,37 @@ TEST(RandrDisplayCore, ReconnectedPathOffersTheModesOfThePreferredResolution) {
     // The private state changes nothing on the server, and a fresh state still has the path.
     EXPECT_TRUE(m.x->set_calls.empty());
     EXPECT_NE(*m.state()->get_path_for_target(*m.targets[0]), nullptr);
+}
+
+// A TV at 1920x1080 offering 60 and 24 Hz progressive and 50 Hz interlaced (two fields of a
+// 25 Hz frame). The enumeration gives the re-connected path the interlacing of the running mode
+// before it asks for modes; a mode of the other interlacing is one the path cannot switch to.
+TEST(RandrDisplayCore, AReconnectedPathOffersTheModesOfTheInterlacingItRuns) {
+    struct Case {
+        uint32_t running;
+        std::vector<double> rates;
+    };
+    const Case cases[] = {
+        {0x71, {60, 24}},  // 1080p60
+        {0x72, {50}},      // 1080i50
+    };
+    for (const Case& c : cases) {
+        RandrSnapshot snap;
+        snap.modes = {{0x71, 1920, 1080, {60, 1}, {67500, 1}, false},
+                      {0x72, 1920, 1080, {50, 1}, {28125, 1}, true},
+                      {0x73, 1920, 1080, {24, 1}, {27000, 1}, false}};
+        snap.outputs = {{0x80, "HDMI-1", true, {}, false, 0x90, {0x71, 0x72, 0x73}, 1}};
+        snap.crtcs = {{0x90, 0, 0, c.running, 1, {0x80}}};
+        Model m(snap);
+        auto state = m.state();
+        auto old_path = state->get_path_for_target(*m.targets[0]).value();
+        ASSERT_NE(old_path, nullptr);
+        const std::optional<bool> interlaced = *old_path->is_interlaced();
+        ASSERT_TRUE(state->disconnect_target(*m.targets[0]).ok());
+        auto path = state->connect_target(*m.targets[0]).value();
+        ASSERT_TRUE(path->set_is_interlaced(interlaced).ok());
+        EXPECT_EQ(mode_rates(*path), c.rates) << "running mode " << c.running;
+    }
 }
 
 TEST(RandrDisplayCore, WithoutPreferredModesTheRunningResolutionCounts) {

@@ -3,9 +3,12 @@
 // Abstract so that the airplane-mode switch can be tested without radios: the system backend
 // works on rfkill, the fake keeps one flag. The shape follows the Windows radio-management
 // object: creating it can fail (no radio management on this machine), then the state is read
-// and set as one system-wide flag.
+// and set as one system-wide flag. Like the system's radio service behind that object, the
+// system backend remembers what it turned off, so that turning the radios on again brings
+// each one back as it was.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "common/result.h"
@@ -19,12 +22,19 @@ class RadioManager {
 
     // True when the radios are on. Error when the state cannot be read.
     virtual Result<bool> get_system_radio_state() = 0;
-    // Turns every radio on or off. On error some radios may have switched already.
+    // Turns the radios on or off. On error some radios may have switched already.
     virtual Status set_system_radio_state(bool radios_on) = 0;
 };
 
-// The machine's radios, through `paths.sys`/class/rfkill. Error when the machine has no
-// rfkill class (no radio management).
-Result<std::unique_ptr<RadioManager>> create_system_radio_manager(const SystemPaths& paths = {});
+// Where the system backend keeps each radio's state while it has them off: a root-only file on
+// the tmpfs /run, which a reboot clears as it clears the radios' soft states.
+inline constexpr const char* kRadioRecordPath = "/run/telvo-rfkill-soft-states";
+
+// The machine's radios, through `paths.sys`/class/rfkill. Turning them off records each radio's
+// soft state in `record`; turning them on restores the recorded states of the radios still
+// present, unblocks the others, and forgets the record (without one, every radio is
+// unblocked). Error when the machine has no rfkill class (no radio management).
+Result<std::unique_ptr<RadioManager>> create_system_radio_manager(
+    const SystemPaths& paths = {}, const std::filesystem::path& record = kRadioRecordPath);
 
 }  // namespace telvo::radio

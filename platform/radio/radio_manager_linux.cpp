@@ -1,18 +1,19 @@
 // rfkill backend: every /sys/class/rfkill/rfkill<N> is one radio; its `soft` attribute is 1
-// while it is soft-blocked. The radios count as on while any of them is not soft-blocked, and
-// setting the state writes every radio.
+// while it is soft-blocked. The radios count as on while any of them is not soft-blocked.
+// Turning them off blocks every radio after recording what each one was; turning them on
+// brings back the recorded states.
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
+#include "platform/radio/radio_record.h"
 #include "platform/radio/rfkill_state.h"
 
 namespace telvo::radio {
@@ -21,9 +22,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A record names a few radios; anything larger was not written by this layer.
+constexpr std::size_t kRecordLimit = 64 * 1024;
+
+struct Radio {
+    fs::path dir;
+    RadioIdentity id;
+};
+
+// The start of a small sysfs attribute; "" when it cannot be read. The stream's read takes the
+// error of a file that cannot be read (a folder) as a failed read, not an exception.
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file);
+    std::string text(4096, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(in.bad() ? 0 : static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+// An rfkill attribute without the kernel's line break; "" when it cannot be read.
+std::string read_attribute(const fs::path& file) {
+    std::string text = read_text(file);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+std::optional<bool> read_soft_blocked(const Radio& radio) {
+    return parse_soft_blocked(read_text(radio.dir / "soft"));
+}
+
 // rfkill<N> folders in N order; other entries are ignored.
-std::vector<fs::path> rfkill_devices(const fs::path& class_dir) {
-    std::vector<std::pair<unsigned long, fs::path>> found;
+std::vector<Radio> rfkill_radios(const fs::path& class_dir) {
+    std::vector<Radio> radios;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(class_dir, ec)) {
         const std::string name = entry.path().filename().string();
@@ -34,61 +64,113 @@ std::vector<fs::path> rfkill_devices(const fs::path& class_dir) {
         const char* last = name.data() + name.size();
         const auto [end, err] = std::from_chars(first, last, index);
         if (err != std::errc() || end != last) continue;
-        found.emplace_back(index, entry.path());
+        radios.push_back({entry.path(),
+                          {index, read_attribute(entry.path() / "type"),
+                           read_attribute(entry.path() / "name")}});
     }
-    std::sort(found.begin(), found.end());
-    std::vector<fs::path> devices;
-    for (auto& [index, path] : found) devices.push_back(std::move(path));
-    return devices;
+    std::sort(radios.begin(), radios.end(),
+              [](const Radio& a, const Radio& b) { return a.id.index < b.id.index; });
+    return radios;
+}
+
+// Writes each radio's soft state; a radio that cannot be written is reported after the others
+// were written.
+Status write_soft_blocked(const std::vector<Radio>& radios, const std::vector<bool>& blocked) {
+    Status result;
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        const fs::path file = radios[i].dir / "soft";
+        std::ofstream out(file);
+        out << (blocked[i] ? "1" : "0");
+        out.flush();
+        if (!out && result) result = Error{"cannot write " + file.string()};
+    }
+    return result;
 }
 
 class RfkillRadioManager final : public RadioManager {
   public:
-    explicit RfkillRadioManager(fs::path class_dir) : class_dir_(std::move(class_dir)) {}
+    RfkillRadioManager(fs::path class_dir, fs::path record)
+        : class_dir_(std::move(class_dir)), record_(std::move(record)) {}
 
     Result<bool> get_system_radio_state() override {
-        const auto devices = rfkill_devices(class_dir_);
+        const auto radios = rfkill_radios(class_dir_);
         bool any_read = false;
-        for (const auto& device : devices) {
-            std::ifstream in(device / "soft");
-            const auto blocked =
-                parse_soft_blocked(std::string(std::istreambuf_iterator<char>(in), {}));
+        for (const auto& radio : radios) {
+            const auto blocked = read_soft_blocked(radio);
             if (!blocked) continue;  // a radio we cannot read tells nothing
             any_read = true;
             if (!*blocked) return true;
         }
-        if (!any_read && !devices.empty()) {
+        if (!any_read && !radios.empty()) {
             return Error{"no radio state readable under " + class_dir_.string()};
         }
         return false;
     }
 
     Status set_system_radio_state(bool radios_on) override {
-        Status result;
-        for (const auto& device : rfkill_devices(class_dir_)) {
-            std::ofstream out(device / "soft");
-            out << (radios_on ? "0" : "1");
-            out.flush();
-            if (!out && result) {
-                result = Error{"cannot write " + (device / "soft").string()};
-            }
-        }
-        return result;
+        const auto radios = rfkill_radios(class_dir_);
+        return radios_on ? turn_on(radios) : turn_off(radios);
     }
 
   private:
+    Status turn_off(const std::vector<Radio>& radios) {
+        std::vector<RecordedRadio> found;
+        bool any_on = false;
+        for (const Radio& radio : radios) {
+            const auto blocked = read_soft_blocked(radio);
+            if (!blocked) continue;  // left out: turning the radios on unblocks it
+            found.push_back({radio.id, *blocked});
+            any_on = any_on || !*blocked;
+        }
+        // With every radio off already, airplane mode is on already: what to bring back when
+        // it ends has not changed.
+        Status recorded;
+        if (any_on) {
+            recorded = replace_owner_only_file(record_, format_radio_record(found));
+            // An older record must not bring back states that no longer hold.
+            if (!recorded) (void)remove_owner_only_file(record_);
+        }
+        Status written = write_soft_blocked(radios, std::vector<bool>(radios.size(), true));
+        return written ? recorded : written;
+    }
+
+    Status turn_on(const std::vector<Radio>& radios) {
+        std::vector<bool> blocked(radios.size(), false);
+        const auto text = read_owner_only_file(record_, kRecordLimit);
+        const auto record = text ? parse_radio_record(*text) : std::nullopt;
+        if (record) {
+            for (std::size_t i = 0; i < radios.size(); ++i) {
+                const auto it = std::find_if(record->begin(), record->end(), [&](const auto& r) {
+                    return r.radio == radios[i].id;
+                });
+                if (it != record->end()) blocked[i] = it->soft_blocked;
+            }
+            // Turning the radios on leaves some radio on: when every radio that was on has
+            // gone, the others come on.
+            if (std::all_of(blocked.begin(), blocked.end(), [](bool b) { return b; })) {
+                blocked.assign(radios.size(), false);
+            }
+        }
+        Status written = write_soft_blocked(radios, blocked);
+        // A restore that did not reach every radio keeps the record for the next attempt.
+        if (!written) return written;
+        return remove_owner_only_file(record_);
+    }
+
     fs::path class_dir_;
+    fs::path record_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<RadioManager>> create_system_radio_manager(const SystemPaths& paths) {
+Result<std::unique_ptr<RadioManager>> create_system_radio_manager(const SystemPaths& paths,
+                                                                  const fs::path& record) {
     const fs::path class_dir = paths.sys / "class" / "rfkill";
     std::error_code ec;
     if (!fs::is_directory(class_dir, ec)) {
         return Error{"no radio management: " + class_dir.string() + " is missing"};
     }
-    return std::unique_ptr<RadioManager>(std::make_unique<RfkillRadioManager>(class_dir));
+    return std::unique_ptr<RadioManager>(std::make_unique<RfkillRadioManager>(class_dir, record));
 }
 
 }  // namespace telvo::radio

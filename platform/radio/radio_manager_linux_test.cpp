@@ -2,13 +2,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
+#include "platform/radio/radio_record.h"
 #include "platform/radio/rfkill_state.h"
 
 namespace telvo::radio {
@@ -25,6 +29,39 @@ TEST(ParseSoftBlocked, AcceptsTheKernelsTwoValuesOnly) {
     }
 }
 
+TEST(RadioRecord, ReadsBackWhatItWrites) {
+    const std::vector<RecordedRadio> radios{
+        {{0, "wlan", "phy0"}, false}, {{7, "bluetooth", "hci0"}, true}, {{9, "", "a name"}, true}};
+    const auto back = parse_radio_record(format_radio_record(radios));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), radios.size());
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        EXPECT_EQ((*back)[i].radio, radios[i].radio);
+        EXPECT_EQ((*back)[i].soft_blocked, radios[i].soft_blocked);
+    }
+}
+
+TEST(RadioRecord, LeavesOutARadioItCannotWrite) {
+    const auto back = parse_radio_record(format_radio_record(
+        {{{0, "wl an", "phy0"}, false}, {{1, "wlan", "phy\n1"}, false}, {{2, "wlan", "p"}, true}}));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 1u);
+    EXPECT_EQ((*back)[0].radio.index, 2u);
+}
+
+TEST(RadioRecord, AnythingElseIsNoRecord) {
+    const std::string header = "rfkill soft states 1\n";
+    for (const std::string& bad : std::vector<std::string>{
+             "", "garbage\n", "rfkill soft states 2\n", header + "0 0 wlan phy0",
+             header + "0 2 wlan phy0\n", header + "x 0 wlan phy0\n", header + "-1 0 wlan phy0\n",
+             header + " 0 wlan phy0\n", header + "0 0 wlan\n",
+             header + "0 0 wlan phy0\n0 1 bluetooth hci0\n",
+             header + "99999999999999999999999 0 wlan phy0\n"}) {
+        EXPECT_FALSE(parse_radio_record(bad)) << bad;
+    }
+    EXPECT_TRUE(parse_radio_record(header));
+}
+
 class RfkillTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -33,25 +70,31 @@ class RfkillTest : public ::testing::Test {
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(class_dir());
+        record_ = root_ / "run/radios";
+        fs::create_directories(record_.parent_path());
     }
     void TearDown() override { fs::remove_all(root_); }
 
     fs::path class_dir() const { return root_ / "class/rfkill"; }
-    void radio(const std::string& name, const std::string& soft) {
+    void radio(const std::string& name, const std::string& soft, const std::string& type = {},
+               const std::string& kernel_name = {}) {
         fs::create_directories(class_dir() / name);
         std::ofstream(class_dir() / name / "soft") << soft;
+        if (!type.empty()) std::ofstream(class_dir() / name / "type") << type << "\n";
+        if (!kernel_name.empty()) std::ofstream(class_dir() / name / "name") << kernel_name << "\n";
     }
     std::string soft(const std::string& name) const {
         std::ifstream in(class_dir() / name / "soft");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::unique_ptr<RadioManager> manager() {
-        auto m = create_system_radio_manager(SystemPaths{root_, root_ / "proc"});
+        auto m = create_system_radio_manager(SystemPaths{root_, root_ / "proc"}, record_);
         EXPECT_TRUE(m);
         return std::move(*m);
     }
 
     fs::path root_;
+    fs::path record_;
 };
 
 TEST_F(RfkillTest, CreationFailsWithoutTheRfkillClass) {
@@ -95,9 +138,104 @@ TEST_F(RfkillTest, SettingWritesEveryDevice) {
     ASSERT_TRUE(m->set_system_radio_state(false));
     for (const char* name : {"rfkill0", "rfkill1", "rfkill12"}) EXPECT_EQ(soft(name), "1");
     EXPECT_EQ(*m->get_system_radio_state(), false);
+    // On again, each device is as turning them off found it.
     ASSERT_TRUE(m->set_system_radio_state(true));
-    for (const char* name : {"rfkill0", "rfkill1", "rfkill12"}) EXPECT_EQ(soft(name), "0");
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1") + soft("rfkill12"), "010");
     EXPECT_EQ(*m->get_system_radio_state(), true);
+}
+
+// Wi-Fi on and Bluetooth off when the radios go off; then something happens; then they come on.
+TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
+    struct Case {
+        const char* meanwhile;
+        std::function<void(RadioManager&)> happen;
+        std::map<std::string, std::string> on;  // every radio's `soft` afterwards
+    };
+    const auto write_record = [this](const std::string& text) {
+        ASSERT_TRUE(replace_owner_only_file(record_, text));
+    };
+    const Case cases[] = {
+        {"nothing", [](RadioManager&) {}, {{"rfkill0", "0"}, {"rfkill1", "1"}}},
+        {"the radios turned off once more",
+         [](RadioManager& m) { EXPECT_TRUE(m.set_system_radio_state(false)); },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}}},
+        {"a reboot cleared the record",
+         [this](RadioManager&) { fs::remove(record_); },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"the record was damaged",
+         [&](RadioManager&) { write_record("rfkill soft states 1\n0"); },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"others may read the record",
+         [this](RadioManager&) {
+             fs::permissions(record_, fs::perms::group_read, fs::perm_options::add);
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"the record is a link to a record",
+         [this](RadioManager&) {
+             fs::rename(record_, root_ / "elsewhere");
+             fs::create_symlink(root_ / "elsewhere", record_);
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"Bluetooth came back under another number",
+         [this](RadioManager&) {
+             fs::remove_all(class_dir() / "rfkill1");
+             radio("rfkill2", "1\n", "bluetooth", "hci0");
+         },
+         {{"rfkill0", "0"}, {"rfkill2", "0"}}},
+        {"another radio took Bluetooth's number",
+         [this](RadioManager&) {
+             fs::remove_all(class_dir() / "rfkill1");
+             radio("rfkill1", "1\n", "wlan", "phy1");
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"a new radio came",
+         [this](RadioManager&) { radio("rfkill5", "1\n", "wwan", "wwan0"); },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}, {"rfkill5", "0"}}},
+        {"the only radio that was on went away",
+         [this](RadioManager&) { fs::remove_all(class_dir() / "rfkill0"); },
+         {{"rfkill1", "0"}}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(class_dir());
+        fs::remove_all(record_);
+        radio("rfkill0", "0\n", "wlan", "phy0");
+        radio("rfkill1", "1\n", "bluetooth", "hci0");
+        auto m = manager();
+        ASSERT_TRUE(m->set_system_radio_state(false)) << c.meanwhile;
+        c.happen(*m);
+        EXPECT_TRUE(m->set_system_radio_state(true)) << c.meanwhile;
+        std::map<std::string, std::string> on;
+        for (const auto& entry : fs::directory_iterator(class_dir())) {
+            const std::string name = entry.path().filename().string();
+            on[name] = soft(name);
+        }
+        EXPECT_EQ(on, c.on) << c.meanwhile;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(record_))) << c.meanwhile << ": kept the record";
+    }
+}
+
+TEST_F(RfkillTest, TheRecordIsOwnerOnlyAndReplacesALinkWithoutFollowingIt) {
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    std::ofstream(root_ / "target") << "kept";
+    fs::create_symlink(root_ / "target", record_);
+    ASSERT_TRUE(manager()->set_system_radio_state(false));
+    std::string target;
+    std::ifstream(root_ / "target") >> target;
+    EXPECT_EQ(target, "kept");
+    const auto status = fs::symlink_status(record_);
+    EXPECT_EQ(status.type(), fs::file_type::regular);
+    EXPECT_EQ(status.permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(record_.parent_path()), {}), 1)
+        << "a file was left beside the record";
+}
+
+TEST_F(RfkillTest, ARecordThatCannotBeWrittenIsReportedAndTheRadiosGoOff) {
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    fs::create_directories(record_ / "in the way");
+    EXPECT_FALSE(manager()->set_system_radio_state(false));
+    EXPECT_EQ(soft("rfkill0"), "1");
+    EXPECT_EQ(std::distance(fs::directory_iterator(record_.parent_path()), {}), 1)
+        << "a file was left beside the record";
 }
 
 TEST_F(RfkillTest, SettingReportsADeviceThatCannotBeWrittenAndGoesOn) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/radio/radio_manager_fake.h"
+#include "tests/fixtures/fixture_tree.h"
 
 namespace telvo::skylatch {
 namespace {
@@ -72,6 +74,36 @@ TEST(SwitchAirplaneMode, TwoTogglesRestoreTheState) {
         run(fake);
         EXPECT_EQ(fake.radios_on, start);
         EXPECT_EQ(fake.sets.size(), 2u);
+    }
+}
+
+// On the system's radio layer, radios that were not all alike: Wi-Fi and Bluetooth each come
+// back from two switches as they were.
+TEST(SwitchAirplaneMode, TwoSwitchesLeaveEveryRadioAsItWas) {
+    for (const std::string start : {"01", "10", "00", "11"}) {
+        const telvo::testing::FixtureTree tree;
+        tree.write("class/rfkill/rfkill0/type", "wlan\n");
+        tree.write("class/rfkill/rfkill1/type", "bluetooth\n");
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            tree.write("class/rfkill/rfkill" + std::to_string(i) + "/soft",
+                       std::string(1, start[i]) + "\n");
+        }
+        tree.mkdir("run");
+        const RadioManagerFactory system = [&] {
+            return radio::create_system_radio_manager(SystemPaths{tree.root(), tree.path("proc")},
+                                                      tree.path("run/rfkill-soft-states"));
+        };
+        for (int i = 0; i < 2; ++i) {
+            std::FILE* out = std::tmpfile();
+            switch_airplane_mode(system, out);
+            std::fclose(out);
+        }
+        std::string now;
+        for (const char* radio : {"rfkill0", "rfkill1"}) {
+            std::ifstream in(tree.path("class/rfkill/") / radio / "soft");
+            now += static_cast<char>(in.get());
+        }
+        EXPECT_EQ(now, start);
     }
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Loads libSkylatch.so into a host program in a private mount namespace whose /sys is a
-# fixture tree of rfkill devices, and checks what the switch prints, returns and writes.
+# fixture tree of rfkill devices and whose /run is a fresh tmpfs, and checks what the switch
+# prints, returns and writes, and the record of the radios' states it keeps in /run while it has
+# them off.
 # Usage: skylatch_functional_test.sh HOST LIBSKYLATCH
 set -euo pipefail
 host=$1
@@ -8,35 +10,43 @@ lib=$2
 
 source "$(dirname "$0")/../../tests/fixtures/sys_namespace.sh"
 
-radios() {  # radios SOFT0 SOFT1 ...: one rfkill device per value
+mount -t tmpfs -o mode=755 tmpfs /run
+record=/run/telvo-rfkill-soft-states
+
+radios() {  # radios SOFT0 SOFT1: Wi-Fi and Bluetooth, as the kernel names them
   rm -rf "$fixture/class"
-  mkdir -p "$fixture/class/rfkill"
-  local i=0
+  local i=0 type=(wlan bluetooth) name=(phy0 hci0)
   for soft in "$@"; do
     mkdir -p "$fixture/class/rfkill/rfkill$i"
     echo "$soft" >"$fixture/class/rfkill/rfkill$i/soft"
+    echo "${type[i]}" >"$fixture/class/rfkill/rfkill$i/type"
+    echo "${name[i]}" >"$fixture/class/rfkill/rfkill$i/name"
     i=$((i + 1))
   done
 }
 softs() { cat /sys/class/rfkill/rfkill*/soft | tr -d '\n'; }
 
-# Radios on (one device unblocked): airplane mode was off, radios go off, answer 0.
-radios 1 0
+# Wi-Fi on, Bluetooth off: airplane mode was off, radios go off, answer 0.
+radios 0 1
 out=$("$host" "$lib")
 expect_eq "radios on: output" "$out" $'Old flight-mode state was: off\nresult=0'
 expect_eq "radios on: every device blocked" "$(softs)" "11"
+expect_eq "radios on: a root-only record" "$(stat -c '%F %U %a' "$record" 2>&1)" \
+  "regular file root 600"
 
-# Radios off: airplane mode was on, radios go on, answer nonzero.
+# Radios off: airplane mode was on, radios go on as they were, answer nonzero.
 out=$("$host" "$lib")
 expect_eq "radios off: message" "${out%%$'\n'*}" "Old flight-mode state was: on"
 [[ ${out##*result=} != 0 ]] || fail "radios off: answer was 0"
-expect_eq "radios off: every device unblocked" "$(softs)" "00"
+expect_eq "two switches: Wi-Fi on, Bluetooth off" "$(softs)" "01"
+[[ ! -e $record ]] || fail "radios on again: the record is kept"
 
-# Two toggles in a row restore the state.
-radios 0 1 0
+# A reboot clears the record: turning the radios on then unblocks all.
 "$host" "$lib" >/dev/null
-"$host" "$lib" >/dev/null
-expect_eq "two toggles: radios on again" "$(softs)" "000"
+rm -f "$record"
+out=$("$host" "$lib")
+expect_eq "after a reboot: message" "${out%%$'\n'*}" "Old flight-mode state was: on"
+expect_eq "after a reboot: every device unblocked" "$(softs)" "00"
 
 # No radio management: nothing printed, answer 0.
 rm -rf "$fixture/class"

@@ -15,6 +15,7 @@
 
 #include "common/result.h"
 #include "telvo/src/download/data_folder.h"
+#include "telvo/src/download/open_beneath.h"
 #include "telvo/src/download/unique_fd.h"
 #include "telvo/src/download/zip_entry_name.h"
 #include "telvo/src/download/zip_raw_directory.h"
@@ -195,7 +196,7 @@ bool unpack_entry(zip_t* archive, int archive_fd, const struct stat& package, zi
     if (ec) return false;
     // Emptied only once it is known not to be the package: the package lies in the folder it is
     // unpacked into, and any name of it (its own, a hard link) must leave it whole.
-    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd out = open_regular_at(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (!out) return false;
     struct stat opened {};
     if (::fstat(out.get(), &opened) != 0) return false;

@@ -117,14 +117,23 @@ TEST_F(UnzipPackage, NamesThatWouldLeaveTheDataFolderStopTheUnpacking) {
     EXPECT_EQ(outside_data(), std::vector<std::string>{});
 }
 
+// Something planted in the data folder on an entry's way: the unpacking stops at that entry, at
+// once, and writes nothing through it.
 TEST_F(UnzipPackage, WhatStandsAtAnEntrysPathStopsTheUnpackingAtOnce) {
     const fs::path outside = tmp / "outside";
+    const auto link_outside = [&](const fs::path& link) {
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(fs::relative(outside, link.parent_path()), link);
+    };
     struct Case {
         const char* entry;
         std::function<void()> plant;
     };
     const Case cases[] = {
         {"pipe.bin", [&] { ASSERT_EQ(::mkfifo((data / "pipe.bin").c_str(), 0600), 0); }},
+        {"sub/evil", [&] { link_outside(data / "sub"); }},
+        {"a/sub/evil", [&] { link_outside(data / "a/sub"); }},
+        {"sub/inner/", [&] { link_outside(data / "sub"); }},
     };
     for (const Case& c : cases) {
         fs::remove_all(data);

@@ -1,20 +1,26 @@
 #include "telvo/src/commands/upgrade_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <shared_mutex>
 
 #include "telvo/src/commands/srv_info_cache.h"
 #include "telvo/src/commands/testing/command_fixture.h"
 #include "telvo/src/download/sha256_hex.h"
+#include "telvo/src/download/unique_fd.h"
 
 namespace telvo {
 namespace {
 namespace fs = std::filesystem;
 
+using testing::Answer;
 using testing::CommandFixture;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -105,6 +111,26 @@ TEST_F(UpgradeCommands, CompanionRefusesWhatIsNotTheCheckedPackage) {
         EXPECT_EQ(call("bh_upgrade"), "false") << c.what;
         EXPECT_FALSE(fs::exists(data_ / "brindlehub-1.exe")) << c.what;
     }
+    EXPECT_TRUE(starts().empty());
+}
+
+TEST_F(UpgradeCommands, CompanionAnswersWhenAFifoStandsAtAnEntrysName) {
+    bhu_package({{"readme.txt", "hello"}, {"brindlehub-1.02.3.5.exe", "x"}});
+    const fs::path fifo = data_ / "brindlehub-1.02.3.5.exe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Answer answer = invoke("bh_upgrade");
+    // Unpacking a few bytes takes milliseconds under any sanitizer on a busy machine; the limit
+    // only ends a command that would otherwise never answer.
+    if (!answer.wait_for(std::chrono::seconds(30))) {
+        ADD_FAILURE() << "no answer: the unpacking waits for a reader of the FIFO";
+        // A reader lets the blocked open go on, so that the command ends before the fixture.
+        const UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        (void)answer.wait();
+    }
+    EXPECT_EQ(answer.json(), "false");
+    // A fetch, which writes the records, can go on.
+    const std::unique_lock writer(state_->srv_info->mutex, std::try_to_lock);
+    EXPECT_TRUE(writer.owns_lock());
     EXPECT_TRUE(starts().empty());
 }
 

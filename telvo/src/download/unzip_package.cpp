@@ -11,10 +11,10 @@
 #include <array>
 #include <memory>
 #include <span>
-#include <system_error>
 
 #include "common/result.h"
 #include "telvo/src/download/data_folder.h"
+#include "telvo/src/download/open_beneath.h"
 #include "telvo/src/download/unique_fd.h"
 #include "telvo/src/download/zip_entry_name.h"
 #include "telvo/src/download/zip_raw_directory.h"
@@ -168,8 +168,7 @@ bool supported_method(std::uint16_t method) {
 
 // Handles one entry; false stops the unpacking. `package` is the open archive's own status.
 bool unpack_entry(zip_t* archive, int archive_fd, const struct stat& package, zip_uint64_t index,
-                  const RawZipEntry& raw, const std::filesystem::path& folder,
-                  UnzipResult& result) {
+                  const RawZipEntry& raw, const DataFolder& folder, UnzipResult& result) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, index, 0, &st) != 0) return false;
@@ -185,28 +184,26 @@ bool unpack_entry(zip_t* archive, int archive_fd, const struct stat& package, zi
     const std::optional<EntryTarget> target = entry_target(name);
     if (!target) return false;
 
-    const std::filesystem::path path = folder / target->relative;
-    std::error_code ec;
-    if (target->is_folder) {
-        std::filesystem::create_directories(path, ec);
-        return !ec;
-    }
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return false;
+    // Every folder on the way is opened below the data folder without following a link, so
+    // that a link planted inside it cannot send the entry elsewhere.
+    if (target->is_folder) return open_folder_beneath(folder.fd(), target->relative).valid();
+    const UniqueFd parent = open_folder_beneath(folder.fd(), target->relative.parent_path());
+    if (!parent) return false;
+    const std::string file_name = target->relative.filename();
     // Emptied only once it is known not to be the package: the package lies in the folder it is
     // unpacked into, and any name of it (its own, a hard link) must leave it whole.
-    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd out = open_regular_at(parent.get(), file_name.c_str(), O_WRONLY | O_CREAT, 0644);
     if (!out) return false;
     struct stat opened {};
     if (::fstat(out.get(), &opened) != 0) return false;
     if (opened.st_dev == package.st_dev && opened.st_ino == package.st_ino) return false;
     if (::ftruncate(out.get(), 0) != 0) return false;
-    result.written.push_back(path);
+    result.written.push_back(folder.path() / target->relative);
     const bool copied = copy_entry(archive, index, st, out.get());
     if (::close(out.release()) == 0 && copied) return true;
     // A half-written or unverified file goes: it must not keep a full disk full, nor pass for
     // the entry. Entries finished before it stay.
-    (void)::unlink(path.c_str());
+    (void)::unlinkat(parent.get(), file_name.c_str(), 0);
     result.written.pop_back();
     return false;
 }
@@ -236,7 +233,7 @@ UnzipResult unzip_package(const std::filesystem::path& package,
     Result<DataFolder> folder = DataFolder::open(data_folder);
     if (!folder) return result;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        if (!unpack_entry(archive.get(), fd.get(), st, i, (*raw)[i], folder->path(), result)) {
+        if (!unpack_entry(archive.get(), fd.get(), st, i, (*raw)[i], *folder, result)) {
             return result;
         }
     }

@@ -1,13 +1,19 @@
 #include "telvo/src/download/unzip_package.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 
 #include "telvo/src/download/testing/small_disk.h"
 #include "telvo/src/download/testing/temp_dir.h"
 #include "telvo/src/download/testing/zip_builder.h"
+#include "telvo/src/download/unique_fd.h"
 #include "tests/fixtures/may_skip.h"
 
 namespace telvo {
@@ -15,6 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ZipEntrySpec;
+
+// A few small entries take milliseconds under any sanitizer on a busy machine; the limit only
+// ends an unpacking that would otherwise never end.
+constexpr auto kUnpackLimit = std::chrono::seconds(30);
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -45,6 +55,17 @@ class UnzipPackage : public ::testing::Test {
             found.push_back(p.string());
         }
         return found;
+    }
+
+    // Unpacks on another thread, so that an unpacking blocked for ever on a FIFO at `blocker`
+    // fails the test instead of hanging it: after the limit a reader lets the blocked open go on.
+    UnzipResult unzip_within_limit(const fs::path& blocker) {
+        std::future<UnzipResult> running =
+            std::async(std::launch::async, [&] { return unzip_package(package, data); });
+        if (running.wait_for(kUnpackLimit) == std::future_status::ready) return running.get();
+        ADD_FAILURE() << "the unpacking still runs after " << kUnpackLimit.count() << " s";
+        const UniqueFd reader(::open(blocker.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        return running.get();
     }
 
     testing::TempDir tmp;
@@ -94,6 +115,42 @@ TEST_F(UnzipPackage, NamesThatWouldLeaveTheDataFolderStopTheUnpacking) {
         EXPECT_EQ(result.written, in_data({"first.txt"})) << name;
     }
     EXPECT_EQ(outside_data(), std::vector<std::string>{});
+}
+
+// Something planted in the data folder on an entry's way: the unpacking stops at that entry, at
+// once, and writes nothing through it.
+TEST_F(UnzipPackage, WhatStandsAtAnEntrysPathStopsTheUnpackingAtOnce) {
+    const fs::path outside = tmp / "outside";
+    const auto link_outside = [&](const fs::path& link) {
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(fs::relative(outside, link.parent_path()), link);
+    };
+    struct Case {
+        const char* entry;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"pipe.bin", [&] { ASSERT_EQ(::mkfifo((data / "pipe.bin").c_str(), 0600), 0); }},
+        {"sub/evil", [&] { link_outside(data / "sub"); }},
+        {"a/sub/evil", [&] { link_outside(data / "a/sub"); }},
+        {"sub/inner/", [&] { link_outside(data / "sub"); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(data);
+        fs::remove_all(outside);
+        fs::create_directories(data);
+        fs::create_directory(outside);
+        c.plant();
+        std::ofstream(package, std::ios::binary) << testing::build_zip(
+            {{.name = "first.txt", .data = "1"},
+             {.name = c.entry, .data = std::string_view(c.entry).ends_with('/') ? "" : "E"},
+             {.name = "after.txt", .data = "never"}});
+        const UnzipResult result = unzip_within_limit(data / c.entry);
+        EXPECT_FALSE(result.ok) << c.entry;
+        EXPECT_EQ(result.written, in_data({"first.txt"})) << c.entry;
+        EXPECT_FALSE(fs::exists(data / "after.txt")) << c.entry;
+        EXPECT_TRUE(fs::is_empty(outside)) << c.entry;
+    }
 }
 
 TEST_F(UnzipPackage, OneClimbBackStaysInside) {

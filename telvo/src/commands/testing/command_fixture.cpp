@@ -102,6 +102,11 @@ std::pair<bool, std::string> Answer::wait() const {
     return {box_->ok, box_->value};
 }
 
+bool Answer::wait_for(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(box_->mutex);
+    return box_->cv.wait_for(lock, limit, [&] { return box_->done; });
+}
+
 void CommandFixture::SetUp() {
     temp_ =
         fs::temp_directory_path() / ("telvo-commands-" + std::to_string(std::random_device{}()));

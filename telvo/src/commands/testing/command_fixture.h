@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,8 @@ class Answer {
     bool answered() const;
     // {ok, value}: ok false for a rejection.
     std::pair<bool, std::string> wait() const;
+    // Whether the answer came within `limit`.
+    bool wait_for(std::chrono::milliseconds limit) const;
     std::string json() const { return wait().second; }
 
   private:

@@ -3,14 +3,14 @@
 # connected output whose preferred size (1280x720) runs at 50, 60 and 120 Hz (beside the
 # driver's own 59.86 Hz mode of that size). After each `set` the X server itself (xrandr) must
 # run the chosen rate, and `get --json` must report it as the active rate.
-# Xorg needs root and the dummy driver: without them the test is skipped (77), except in CI
-# (CI=true), where they are installed and their absence is a failure.
+# Xorg needs root and the dummy driver: without them the test is skipped (77), except where
+# nothing may skip (TELVO_TESTS_MAY_SKIP=0, as in CI), where their absence is a failure.
 # Usage: xorg_rate_test.sh path/to/dusk_warden
 set -u
 bin=$1
 
 unavailable() {
-    if [[ ${CI:-} == true ]]; then
+    if [[ ${TELVO_TESTS_MAY_SKIP:-1} == 0 ]]; then
         echo "FAIL: $*"
         exit 1
     fi

@@ -16,8 +16,8 @@ case ${1:-} in
 esac
 
 # On a fresh machine an unattended upgrade often holds the package manager's locks for minutes
-# after boot. apt-get waits for the dpkg lock itself (DPkg::Lock::Timeout) but not for the
-# package lists' lock, so both are waited for here, saying who holds them. The locks and the
+# after boot. apt-get gives up at once on a held lock, so the locks are waited for here, saying
+# who holds them, and apt-get runs again when it found one taken in between. The locks and the
 # limit can be changed (TELVO_DEPS_LOCKS, space-separated; TELVO_DEPS_LOCK_WAIT in seconds)
 # for the test of this wait, which holds a lock of its own.
 lock_wait=${TELVO_DEPS_LOCK_WAIT:-600}
@@ -74,8 +74,8 @@ for p in "${packages[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
-# apt's own words about a lock that another run holds: while waiting, only this script's
-# message is shown.
+# apt's own words about a lock that another run holds: only this script's message about the
+# wait is shown.
 apt_lock_lines='Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock|Waiting for cache lock|removing the lock file|is another process using it'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -87,8 +87,7 @@ apt_get() {
   while :; do
     wait_for_locks || return 1
     status=0
-    apt-get -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 1)) "$@" \
-      >"$work/out" 2>"$work/err" || status=$?
+    apt-get "$@" >"$work/out" 2>"$work/err" || status=$?
     if ((status == 0)); then
       grep -vE "$apt_lock_lines" "$work/err" >&2 || true
       return 0

@@ -121,7 +121,8 @@ code=$?
 grep -qE "Could not get lock|Unable to acquire|removing the lock file" "$work/apt.out" &&
     fail "apt's lock complaint was shown: $(cat "$work/apt.out")"
 grep -qF "W: a warning that stays visible" "$work/apt.out" || fail "apt's warning was not shown"
-[[ $(awk '{ print $3 }' "$work/apt-calls" | tr '\n' ' ') == "update update install " ]] ||
+commands=$(awk '{ for (i = 1; i <= NF; i++) if ($i == "update" || $i == "install") { print $i; next } }' "$work/apt-calls")
+[[ $(echo $commands) == "update update install" ]] ||
     fail "apt-get was not run again after the lock: $(cat "$work/apt-calls")"
 
 echo "== apt-get fails for another reason: its error is shown"

@@ -11,7 +11,9 @@
 # missing, which CTest reports as skipped. WINDOW marks a test that drives a real WebKit window.
 #
 # With TELVO_TESTS_MAY_SKIP off (CI) nothing may skip: exit 77 fails the test, and a test that
-# would skip for a missing tool fails instead (it sees TELVO_TESTS_MAY_SKIP=0).
+# would skip for a missing tool fails instead (it sees TELVO_TESTS_MAY_SKIP=0). A GoogleTest
+# skip is reported by CTest as skipped either way; scripts/test.sh fails a CI run on any test
+# that did not run (scripts/every_test_ran.py).
 if(TELVO_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)

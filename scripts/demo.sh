@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
+# Usage: bash scripts/demo.sh [--build-dir DIR] [--out DIR]
+#
 # The main job, locally on a fresh Debian 12 machine (as root): installs what is needed,
 # builds telvo, the test update server and the PVUService.exe launcher, then shows the whole
 # update flow against sample packages with fixture machine facts (both rows offer an update):
 #   1. `telvo query --all` under the launcher prints the update mask (3);
 #   2. the window: on your display when DISPLAY is set (you click through it), otherwise on a
 #      private Xvfb display, driven and narrated automatically, with screenshots.
-#
-#   bash scripts/demo.sh [--build-dir DIR] [--out DIR]
+#   --build-dir DIR  where to build (default build/default, the default preset's folder)
+#   --out DIR        the folder for its screenshots and logs (default: a new one under /tmp,
+#                    named at the end)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +19,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --build-dir) build_dir=$2; shift 2 ;;
         --out) out=(--out "$2"); shift 2 ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) echo "demo.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done

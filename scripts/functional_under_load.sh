@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
+# Usage: bash scripts/functional_under_load.sh [--preset asan] [--rounds 20] [--cores 0,1]
+#                                              [-R REGEX] [--no-load]
+#
 # Runs the functional tests (the real window under Xvfb above all) again and again on a small,
 # busy machine: everything is pinned to two cores on which two CPU-bound loops run as well, so
 # telvo, WebKit, Xvfb and the tests get about a third of two cores. Stops at the first failed
 # round and says which round it was; the loops end with the script.
-#
-#   bash scripts/functional_under_load.sh [--preset asan] [--rounds 20] [--cores 0,1]
-#                                         [-R REGEX] [--no-load]
-#
 # The build folder of the preset must be built (cmake --build --preset <preset>). Run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +22,7 @@ while [ $# -gt 0 ]; do
         --cores) cores=$2; shift 2 ;;
         -R) regex=(-R "$2"); shift 2 ;;
         --no-load) load=no; shift ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) echo "functional_under_load.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one briefly on its seed corpus.
+# Usage: bash scripts/fuzz.sh
+#
+# Builds the libFuzzer targets with clang (the fuzz preset, in build/fuzz) and runs each one on
+# its seed corpus for FUZZ_SECONDS seconds (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case ${1:-} in
+  '') ;;
+  -h | --help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  *) echo "fuzz.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
 mapfile -t targets < <(cmake --build --preset fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
+# Usage: bash scripts/test.sh
+#
 # Builds everything and runs every test: the default build (the whole programs: windows, flows,
 # the page in a browser, the install), the ASan+UBSan build (unit and whole-program tests), the
 # TSan build (the unit tests whose code runs on several threads) and a short run of each fuzz
-# target.
-# Run as root on Debian 12; it installs what it needs first.
+# target (FUZZ_SECONDS each, default 20). With CI set (as .ci/run does) no test may skip: a
+# missing tool fails the test that needs it, and a test that CTest reports as skipped or
+# disabled fails the run.
+# Run as root on Debian 12; it installs what it needs first (.ci/deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case ${1:-} in
+  '') ;;
+  -h | --help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  *) echo "test.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 bash .ci/deps.sh
 
 bash scripts/format.sh --check
@@ -33,8 +42,13 @@ done
 
 bash scripts/fuzz.sh
 
-# Each test runs once; a failed test fails the run.
+# Each test runs once; a failed test fails the run. CTest counts a skipped test (exit 77, or
+# GTEST_SKIP) as no failure, so where nothing may skip its report is read for tests that did
+# not run.
 for preset in default asan tsan; do
   echo "=== ${preset}: tests"
-  ctest --preset "$preset"
+  report=$PWD/build/$preset/Testing/junit.xml
+  rm -f "$report"
+  ctest --preset "$preset" --output-junit "$report"
+  [[ $may_skip == ON ]] || python3 scripts/every_test_ran.py "$report"
 done

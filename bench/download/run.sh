@@ -2,7 +2,8 @@
 # Download engine next to the standard tools: a package download against `curl -o`, the digest
 # against `openssl dgst -sha256`, unpacking against `bsdtar -xf` (time and peak memory).
 # Not pass/fail: prints the figures. Sizes in MiB are configurable for a quick run:
-#   BUILD_DIR=build/b SIZE_MIB=64 ARCHIVE_MIB=48 bench/download/run.sh
+#   SIZE_MIB=64 ARCHIVE_MIB=48 bench/download/run.sh
+# It builds its two programs in BUILD_DIR (default build/default, the default preset's folder).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build/default}

@@ -4,14 +4,14 @@
 # driver's own 59.86 Hz mode of that size), and an interlaced mode of that size at 100 Hz. After
 # each `set` the X server itself (xrandr) must run the chosen rate, and `get --json` must report
 # it as the active rate. Only modes of the running interlacing are listed: `set` keeps it.
-# Xorg needs root and the dummy driver: without them the test is skipped (77), except in CI
-# (CI=true), where they are installed and their absence is a failure.
+# Xorg needs root and the dummy driver: without them the test is skipped (77), except where
+# nothing may skip (TELVO_TESTS_MAY_SKIP=0, as in CI), where their absence is a failure.
 # Usage: xorg_rate_test.sh path/to/dusk_warden
 set -u
 bin=$1
 
 unavailable() {
-    if [[ ${CI:-} == true ]]; then
+    if [[ ${TELVO_TESTS_MAY_SKIP:-1} == 0 ]]; then
         echo "FAIL: $*"
         exit 1
     fi

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "platform/firmware/efivarfs_name.h"
 #include "platform/firmware/firmware_variables.h"
+#include "tests/fixtures/may_skip.h"
 
 namespace telvo::firmware {
 namespace {
@@ -139,7 +141,9 @@ int inode_flags(const fs::path& path, int* flags) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     const int rc = ::ioctl(fd, FS_IOC_GETFLAGS, flags);
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return rc;
 }
 
@@ -147,16 +151,29 @@ int set_inode_flags(const fs::path& path, int flags) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     const int rc = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return rc;
 }
 
+// efivarfs marks most variables immutable. Where the test's folder has no such flag (a file
+// system without inode flags) there is nothing to lift: the write must simply land. Without the
+// privilege to set it the test cannot run, which fails it where nothing may skip.
 TEST_F(EfivarfsTest, WriteLiftsTheImmutableFlagAndRestoresIt) {
     put_file(kFile, {7, 0, 0, 0, 1, 2});
     int flags = 0;
     if (inode_flags(dir() / kFile, &flags) != 0 ||
         set_inode_flags(dir() / kFile, flags | FS_IMMUTABLE_FL) != 0) {
-        GTEST_SKIP() << "this filesystem or user cannot set the immutable flag";
+        if (errno == EPERM) {
+            ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot set the immutable flag: needs "
+                                                             "CAP_LINUX_IMMUTABLE (root)";
+            GTEST_SKIP() << "cannot set the immutable flag: needs CAP_LINUX_IMMUTABLE (root)";
+        }
+        const Status written = vars_->set_variable("OemMagicVariable", kGuid, Bytes{3, 4});
+        ASSERT_TRUE(written) << written.error().message;
+        EXPECT_EQ(file(kFile), (Bytes{7, 0, 0, 0, 3, 4}));
+        return;
     }
     const Status written = vars_->set_variable("OemMagicVariable", kGuid, Bytes{3, 4});
     int after = 0;

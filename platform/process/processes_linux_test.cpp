@@ -13,6 +13,7 @@
 
 #include "platform/process/processes.h"
 #include "tests/fixtures/fixture_tree.h"
+#include "tests/fixtures/may_skip.h"
 
 namespace telvo::process {
 namespace {
@@ -98,7 +99,11 @@ TEST_F(ProcessesTest, OwnAndParentNamesComeFromProc) {
 }
 
 TEST_F(ProcessesTest, AnotherUsersProcessCountsUnderItsShortName) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to look at a process as another user";
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "needs root to look at a process as "
+                                                         "another user";
+        GTEST_SKIP() << "needs root to look at a process as another user";
+    }
     const std::string own = procs->own_image_name().value_or("");
     ASSERT_FALSE(own.empty());
     const pid_t child = ::fork();

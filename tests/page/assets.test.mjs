@@ -114,7 +114,10 @@ describe('reproducible outputs', () => {
     assert.ok(read(assetsDir, 'logo.png').equals(read(UI_SRC, 'src', 'assets', 'logo.png')));
   });
 
-  it('building the same sources again gives the same bytes', { skip: !UI_WORK && 'no staged page build given' }, () => {
+  // Where nothing may skip (TELVO_TESTS_MAY_SKIP=0, as in CI) a missing staged build fails.
+  const noWork = !UI_WORK && process.env.TELVO_TESTS_MAY_SKIP !== '0' && 'no staged page build given';
+  it('building the same sources again gives the same bytes', { skip: noWork }, () => {
+    assert.ok(UI_WORK, 'no staged page build given (--ui-work)');
     const again = join(scratch, 'out');
     execFileSync(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--outDir', again, '--emptyOutDir', '--logLevel', 'error'], {
       cwd: UI_WORK,

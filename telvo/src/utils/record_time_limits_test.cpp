@@ -1,8 +1,8 @@
 // The time limits of a record request. Each case waits for a limit of 5 or 10 seconds, so each
 // is its own CTest test and they run side by side.
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <gmock/gmock.h>
@@ -41,29 +41,23 @@ TEST_F(RecordTimeLimitsTest, BodyTooSlowForTheTimeLimitReadsAsEmptyText) {
     EXPECT_EQ(*text, "");
 }
 
-// A listener whose accept queue is full drops further connection attempts, so the client
-// never connects: the connect limit must end the request.
+// A listener whose socket filter drops every segment never answers a connection attempt (the
+// kernel filters a listener's packets before it looks at them), so the client never connects
+// whatever the machine's load or its accept-queue and SYN-cookie settings: the connect limit
+// must end the request.
 TEST(RecordConnectLimitTest, UnreachableServerFailsAtTheConnectLimit) {
     testing::Fd listener(::socket(AF_INET, SOCK_STREAM, 0));
+    sock_filter drop_all{BPF_RET | BPF_K, 0, 0, 0};
+    const sock_fprog program{1, &drop_all};
+    ASSERT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program),
+              0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener.get(), 0), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
     ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    // Fill the queue, then check that one more attempt really hangs.
-    std::vector<testing::Fd> fillers;
-    for (int i = 0; i < 2; ++i) {
-        fillers.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-        ::connect(fillers.back().get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    testing::Fd probe(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-    ::connect(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    pollfd wait_for_probe{probe.get(), POLLOUT, 0};
-    if (::poll(&wait_for_probe, 1, 1500) != 0) {
-        GTEST_SKIP() << "a full accept queue does not hold back connection attempts here";
-    }
 
     const auto text =
         request_record_text(server_address("127.0.0.1", ntohs(address.sin_port)) + "/rec.json");

@@ -75,18 +75,27 @@ for args in "get" "set --monitor 0 --refresh-rate 0" "set --monitor 0 --refresh-
     fi
 done
 
-# A standard output that cannot take the line: one line on standard error, non-zero.
-if [[ -w /dev/full ]]; then
-    "$bin" get --json >/dev/full 2>"$work/err"
+# A standard output that cannot take the line, a full device or none at all (the X connection
+# must not take its number): one line on standard error, non-zero, and soon. The limit only ends
+# a hang; sanitizer builds start slower.
+scale=1
+grep -qa -e __asan_init -e __tsan_init "$bin" && scale=4
+for output in full closed; do
+    case $output in
+        full)
+            [[ -w /dev/full ]] || continue
+            timeout $((30 * scale)) "$bin" get --json >/dev/full 2>"$work/err" ;;
+        closed) timeout $((30 * scale)) "$bin" get --json >&- 2>"$work/err" ;;
+    esac
     code=$?
-    if [[ $code == 0 || $(wc -l <"$work/err") != 1 ]]; then
-        echo "FAIL: get --json into a full device: exit $code"
+    if [[ $code == 0 || $code == 124 || $(wc -l <"$work/err") != 1 ]]; then
+        echo "FAIL: get --json with a $output standard output: exit $code"
         cat "$work/err"
         failures=$((failures + 1))
     else
-        echo "ok: get --json into a full device"
+        echo "ok: get --json with a $output standard output"
     fi
-fi
+done
 
 # Setting the rate the screen already runs leaves the listing as it was.
 "$bin" get --json >"$work/after"

@@ -22,19 +22,25 @@ namespace telvo::process {
 // name, which every user may read.
 inline constexpr std::size_t kShortNameBytes = 15;
 
-// One process's executable as a snapshot sees it: its file name, or, when `short_name` is set,
-// only the first kShortNameBytes bytes of the file name it was started under.
+// One process's executable as a snapshot sees it: its file name; or, when `short_name` is set
+// (another user's process, whose executable is hidden), only the first kShortNameBytes bytes of
+// the file name it was started under, and `first_argument`, the file name (last path component)
+// of the first argument of its command line. Both of those every user may read, and the process
+// may have set either itself.
 struct ProcessImage {
     std::string name;
     bool short_name = false;
+    std::string first_argument = {};
     friend bool operator==(const ProcessImage&, const ProcessImage&) = default;
 };
 
-// True when `image` may be a process of the executable named `file_name`: the same name, or
-// for a short name the same first bytes. Letter case matters.
+// True when `image` may be a process of the executable named `file_name`: the same name; for
+// another user's process, whose short name anything may carry (a script run by a shell, a
+// process that renamed itself, a program whose name begins the same), the same first bytes and
+// a first argument naming the same file. Letter case matters.
 inline bool runs_image(const ProcessImage& image, const std::string& file_name) {
     if (!image.short_name) return image.name == file_name;
-    return image.name == file_name.substr(0, kShortNameBytes);
+    return image.name == file_name.substr(0, kShortNameBytes) && image.first_argument == file_name;
 }
 
 class Processes {
@@ -47,8 +53,9 @@ class Processes {
 
     // The executables of every process of the machine, whichever user runs it, itself included.
     // A process whose executable this one may not inspect (another user's) is named by its
-    // short name. Processes that have ended (zombies) and kernel threads have no executable
-    // and are left out; an unreadable process table gives an empty list.
+    // short name and the first argument of its command line. Processes that have ended
+    // (zombies) and kernel threads have no executable and are left out; an unreadable process
+    // table gives an empty list.
     virtual std::vector<ProcessImage> snapshot_images() = 0;
 
     // File name of this process's own executable; nullopt when it cannot be had. An executable

@@ -94,6 +94,16 @@ std::optional<std::string> short_name(const std::filesystem::path& process_dir) 
     return stat.substr(open + 1, close - open - 1);
 }
 
+// The file name of the first argument in /proc/<pid>/cmdline, which every user may read; empty
+// for a process without a command line (a zombie, a kernel thread).
+std::string first_argument(const std::filesystem::path& process_dir) {
+    std::ifstream in(process_dir / "cmdline", std::ios::binary);
+    std::string argument;
+    if (!in || !std::getline(in, argument, '\0')) return {};
+    const std::size_t slash = argument.rfind('/');
+    return slash == std::string::npos ? argument : argument.substr(slash + 1);
+}
+
 pid_t wait_for(pid_t pid) {
     int status = 0;
     pid_t r;
@@ -162,7 +172,7 @@ class LinuxProcesses final : public Processes {
                        link_error == std::errc::operation_not_permitted) {
                 // Another user's process: it runs, only its executable is hidden from us.
                 if (auto name = short_name(entry.path()))
-                    images.push_back({std::move(*name), true});
+                    images.push_back({std::move(*name), true, first_argument(entry.path())});
             }
         }
         return images;

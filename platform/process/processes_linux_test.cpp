@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -98,27 +103,129 @@ TEST_F(ProcessesTest, OwnAndParentNamesComeFromProc) {
               images.end());
 }
 
-TEST_F(ProcessesTest, AnotherUsersProcessCountsUnderItsShortName) {
+// A child process of the test, killed and reaped when the test ends however it ends.
+class Child {
+  public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_;
+};
+
+// Starts a child of this process that takes `name` as its short name and then waits to be
+// killed or, with `then_end`, ends at once and stays a zombie until it is reaped. Returns once
+// the child has its name (or has become a zombie).
+pid_t start_renamed(const char* name, bool then_end) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_NAME, name);
+        if (then_end) ::_exit(0);
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    if (pid > 0 && !then_end) (void)!::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    siginfo_t info{};
+    if (pid > 0 && then_end) ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    return pid;
+}
+
+// The snapshot as the unprivileged user nobody takes it, to whom root's executables are hidden.
+// Each image comes through a pipe as name, first argument and short-name mark, each ended by 0.
+std::vector<ProcessImage> snapshot_as_nobody() {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        std::string out;
+        for (const ProcessImage& image : system_processes()->snapshot_images()) {
+            out += image.name + '\0' + image.first_argument + '\0' + (image.short_name ? "1" : "0");
+            out += '\0';
+        }
+        for (std::size_t done = 0; done < out.size();) {
+            const ssize_t n = ::write(pipe_fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) ::_exit(3);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string in;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+        in.append(buf, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return {};
+    }
+    std::vector<std::string> fields;
+    std::istringstream stream(in);
+    for (std::string field; std::getline(stream, field, '\0');) fields.push_back(field);
+    std::vector<ProcessImage> images;
+    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
+        images.push_back({fields[i], fields[i + 2] == "1", fields[i + 1]});
+    }
+    return images;
+}
+
+TEST_F(ProcessesTest, AnotherUsersProcessesByShortNameAndFirstArgument) {
     if (::geteuid() != 0) {
-        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "needs root to look at a process as "
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "needs root to look at processes as "
                                                          "another user";
-        GTEST_SKIP() << "needs root to look at a process as another user";
+        GTEST_SKIP() << "needs root to look at processes as another user";
     }
     const std::string own = procs->own_image_name().value_or("");
     ASSERT_FALSE(own.empty());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // As nobody, this process's parent (root's) cannot be inspected, yet it runs.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        const auto images = system_processes()->snapshot_images();
-        const ProcessImage parent{own.substr(0, kShortNameBytes), true};
-        ::_exit(std::find(images.begin(), images.end(), parent) != images.end() ? 0 : 1);
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string argument;
+    std::getline(cmdline, argument, '\0');
+    // The children share this process's command line.
+    argument = std::filesystem::path(argument).filename().string();
+
+    const Child renamed(start_renamed("fake) Z (name", false));
+    const Child zombie(start_renamed("zombie-row", true));
+    ASSERT_GT(renamed.pid(), 0);
+    ASSERT_GT(zombie.pid(), 0);
+    const std::vector<ProcessImage> images = snapshot_as_nobody();
+    ASSERT_FALSE(images.empty());
+
+    const struct {
+        const char* what;
+        std::string name;
+        std::optional<ProcessImage> image;  // nullopt: the snapshot has none of that name
+    } rows[] = {
+        {"this process, run by root", own.substr(0, kShortNameBytes),
+         ProcessImage{own.substr(0, kShortNameBytes), true, argument}},
+        {"a short name holding a parenthesis and a state", "fake) Z (name",
+         ProcessImage{"fake) Z (name", true, argument}},
+        {"a zombie", "zombie-row", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        std::vector<ProcessImage> named;
+        std::copy_if(images.begin(), images.end(), std::back_inserter(named),
+                     [&](const ProcessImage& image) { return image.name == row.name; });
+        if (row.image) {
+            EXPECT_NE(std::find(named.begin(), named.end(), *row.image), named.end()) << row.what;
+        } else {
+            EXPECT_TRUE(named.empty()) << row.what;
+        }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ProcessesTest, ProcFixtureDrivesTheNames) {

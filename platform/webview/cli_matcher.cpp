@@ -88,7 +88,10 @@ Result<CliMatches> match_cli(const CliCommand& declaration, const std::string& v
         if (!args.empty() && args.front() == "help") return report("help", app.help());
         // Every declared argument is a flag, and a flag takes no value, not even "true" or an
         // empty one ("--all=true", "--all="), which CLI11 would take as the flag itself.
+        // Nor is there a positional argument for a "--" to set apart: CLI11 would skip it
+        // ("-- query --all", "query --all --") and take the line as declared.
         for (const std::string& arg : args) {
+            if (arg == "--") return Error{"The argument -- is not declared"};
             if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
                 return Error{"The flag " + arg.substr(0, arg.find('=')) + " takes no value"};
             }

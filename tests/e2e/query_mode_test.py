@@ -152,20 +152,22 @@ def requests_in_order_with_identity_in_lower_case(case):
 
 
 def closed_output_loses_the_line_but_not_the_exit_code(case):
-    # The reader has gone before telvo writes its line.
+    # The reader has gone before telvo writes its line, or there is no standard output at all
+    # (then nothing that telvo opens may take its place and receive the line).
     case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
     script = case.add_program("closed.py", textwrap.dedent(f"""\
         #!/usr/bin/python3
         import os, subprocess
+        argv = ["{case.bins.launcher}", "{case.bins.telvo}", "query", "--all"]
         read_end, write_end = os.pipe()
         os.close(read_end)
-        code = subprocess.call(["{case.bins.launcher}", "{case.bins.telvo}", "query", "--all"],
-                               stdout=write_end)
-        print(f"rc={{code}}")
+        print(f"no reader rc={{subprocess.call(argv, stdout=write_end)}}", flush=True)
+        print(f"closed rc={{subprocess.call(argv, preexec_fn=lambda: os.close(1))}}")
         """))
     done = case.run([script])
-    expect(done.stdout == "rc=0\n", f"printed {done.stdout!r}, stderr {done.stderr!r}")
-    expect(case.requests() == [FIRMWARE_DOC, COMPANION_DOC], f"requests {case.requests()}")
+    expect(done.stdout == "no reader rc=0\nclosed rc=0\n",
+           f"printed {done.stdout!r}, stderr {done.stderr!r}")
+    expect(case.requests() == [FIRMWARE_DOC, COMPANION_DOC] * 2, f"requests {case.requests()}")
 
 
 # ---- failures ----------------------------------------------------------------------------
@@ -226,17 +228,26 @@ def parent_name_must_match_exactly(case):
 
 
 def _while_a_first_copy_runs(case, second, first_telvo=None, between=""):
-    """Runs the shell line `second` while a first copy of telvo waits for a server that never
-    answers; returns what the sandbox printed: the line's exit code and whether the first copy
-    was still alive afterwards."""
+    """Runs the shell line `second` while a first copy of telvo is held in its check: its
+    PowerShell run waits until the sandbox ends, so no time limit of telvo's can end it first.
+    Returns what the sandbox printed: the line's exit code and whether the first copy was still
+    alive afterwards."""
     case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
-    case.rules({FIRMWARE_DOC: {"no_answer": True}})
+    # Only the first run holds; a second copy that wrongly got this far answers at once.
+    case.add_program("powershell", textwrap.dedent(f"""\
+        #!/bin/sh
+        if mkdir "{case.dir}/held" 2>/dev/null; then
+            : > "{case.dir}/holding"
+            exec sleep infinity
+        fi
+        printf '{POWERSHELL_OUTPUT}'
+        """))
     script = case.add_program("second.sh", textwrap.dedent(f"""\
         #!/bin/sh
         "{case.bins.launcher}" "{first_telvo or case.bins.telvo}" query --all \
             > "{case.dir}/first.out" &
         first=$!
-        while ! grep -q biosUp "{case.log}" 2>/dev/null; do sleep 0.05; done
+        while [ ! -e "{case.dir}/holding" ]; do sleep 0.05; done
         {between}
         {second}
         echo "rc=$?"
@@ -250,7 +261,7 @@ def second_copy_prints_nothing(case):
     done = _while_a_first_copy_runs(
         case, f'"{case.bins.launcher}" "{case.bins.telvo}" query --all')
     expect(done.stdout == "rc=0\nfirst-alive\n", f"printed {done.stdout!r}")
-    expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
+    expect(case.requests() == [], f"requests {case.requests()}")
 
 
 def copy_of_another_user_counts(case):
@@ -259,7 +270,7 @@ def copy_of_another_user_counts(case):
         case, "setpriv --reuid=nobody --regid=nogroup --clear-groups "
               f'"{case.bins.launcher}" "{case.bins.telvo}" query --all')
     expect(done.stdout == "rc=0\nfirst-alive\n", f"printed {done.stdout!r}")
-    expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
+    expect(case.requests() == [], f"requests {case.requests()}")
 
 
 def copy_whose_binary_was_replaced_counts(case):
@@ -272,7 +283,44 @@ def copy_whose_binary_was_replaced_counts(case):
         case, f'"{case.bins.launcher}" "{telvo}" query --all', first_telvo=telvo,
         between=f'cp "{telvo}" "{telvo}.new" && mv -f "{telvo}.new" "{telvo}"')
     expect(done.stdout == "rc=0\nfirst-alive\n", f"printed {done.stdout!r}")
-    expect(case.requests() == [FIRMWARE_DOC], f"requests {case.requests()}")
+    expect(case.requests() == [], f"requests {case.requests()}")
+
+
+def others_named_like_telvo_do_not_count(case):
+    # Unprivileged, telvo sees another user's processes only by their short name (15 bytes) and
+    # command line. A script named telvo (run by the shell), a program that renamed itself
+    # telvo, and a program whose long name begins like telvo's are no copies of it.
+    case.offer(firmware="N.1.07ABC06", companion="1.02.123.5")
+    os.chmod(case.dir, 0o755)  # the unprivileged copies run the fake PowerShell in it
+    app = os.path.join(case.dir, "app")
+    os.makedirs(app)
+    long_telvo = os.path.join(app, "telvo-updater-x64")
+    shutil.copy(case.bins.telvo, long_telvo)
+    other = os.path.join(app, "telvo-updater-x86")
+    shutil.copy(shutil.which("sleep"), other)
+    script = os.path.join(app, "telvo")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\nsleep infinity\n")
+    os.chmod(script, 0o755)
+    rename = "import ctypes, time; ctypes.CDLL(None).prctl(15, b'telvo', 0, 0, 0); time.sleep(1e6)"
+    unprivileged = "setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    run = case.add_program("others.sh", textwrap.dedent(f"""\
+        #!/bin/sh
+        # start NAME COMMAND...: runs COMMAND as root and waits until its short name is NAME.
+        start() {{
+            name=$1
+            shift
+            "$@" &
+            while [ "$(cat /proc/$!/comm 2>/dev/null)" != "$name" ]; do sleep 0.05; done
+        }}
+        start telvo "{script}"
+        start telvo python3 -c "{rename}"
+        start telvo-updater-x "{other}" infinity
+        {unprivileged} "{case.bins.launcher}" "{case.bins.telvo}" query --all
+        {unprivileged} "{case.bins.launcher}" "{long_telvo}" query --all
+        """))
+    done = case.run([run])
+    expect(done.stdout == "3\n3\n", f"printed {done.stdout!r}, stderr {done.stderr!r}")
 
 
 def other_programs_do_not_count(case):
@@ -296,7 +344,7 @@ GROUPS = {
                  no_firmware_device, wrong_content_type_clears_only_its_bit],
     "launch": [another_parent, parent_name_must_match_exactly, second_copy_prints_nothing,
                copy_of_another_user_counts, copy_whose_binary_was_replaced_counts,
-               other_programs_do_not_count],
+               other_programs_do_not_count, others_named_like_telvo_do_not_count],
 }
 SETUP = {
     powershell_missing: dict(powershell=None),

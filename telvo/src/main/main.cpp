@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/process/processes.h"
+#include "platform/process/standard_descriptors.h"
 #include "platform/webview/application.h"
 #include "telvo/src/commands/app_state.h"
 #include "telvo/src/commands/command_dispatch.h"
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv) {
     using namespace telvo;
+    // Before anything is opened: a closed standard output must not become the update server's
+    // connection.
+    process::occupy_closed_standard_descriptors();
     {
         std::shared_ptr<process::Processes> processes = process::system_processes();
         if (!launch_allowed(*processes)) return 0;

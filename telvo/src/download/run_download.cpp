@@ -55,6 +55,17 @@ std::optional<std::uint64_t> content_range_size(std::string_view value) {
     return parse_u64(slash == std::string_view::npos ? value : value.substr(slash + 1));
 }
 
+// The last byte of the range a Content-Range value names ("bytes 40-99/100" names 40 to 99):
+// the number between the last "-" and the last "/"; nullopt when there is none ("bytes */100").
+std::optional<std::uint64_t> content_range_last(std::string_view value) {
+    const std::size_t slash = value.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view range = value.substr(0, slash);
+    const std::size_t dash = range.rfind('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    return parse_u64(range.substr(dash + 1));
+}
+
 class Attempt {
   public:
     Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file,
@@ -131,6 +142,10 @@ Status Attempt::take_answer_head(const HttpStream& answer) {
         if (!visible_ascii(*range)) return Error{"Content-Range is not visible ASCII"};
         const auto size = content_range_size(*range);
         if (!size) return Error{"Content-Range gives no size: " + *range};
+        // A range that ends at or past the size names bytes the package cannot have.
+        if (const auto last = content_range_last(*range); last && *last >= *size) {
+            return Error{"Content-Range ends past its size: " + *range};
+        }
         job_.total = *size;
         (void)open_partial_file(file_, false);
     } else if (const auto length = answer.header("Content-Length")) {
@@ -179,10 +194,11 @@ Status Attempt::read_body(HttpStream& answer) {
             }
             return Status::success();
         }
-        // A body that runs on past the size the answer gave is cut there: an endless one must
-        // not fill the disk. What came within the size is kept for the check.
+        // Nothing is written past the job's total, even when it is 0 because no answer gave a
+        // size: a body that runs on (an endless one, or one whose size nothing announced) must
+        // not fill the disk. What came within the total is kept for the check.
         std::size_t take = *read;
-        const bool beyond = job_.total != 0 && (held > job_.total || take > job_.total - held);
+        const bool beyond = held > job_.total || take > job_.total - held;
         if (beyond) take = held < job_.total ? static_cast<std::size_t>(job_.total - held) : 0;
         if (take > 0) {
             // Bytes added to a finished package must not sit under its final name unchecked.

@@ -68,6 +68,19 @@ void write_file(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// `body` in the chunked transfer coding, in pieces of 64 KiB.
+std::string chunked(std::string_view body) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string coded;
+    for (std::size_t at = 0; at < body.size(); at += kPiece) {
+        const std::string_view piece = body.substr(at, kPiece);
+        std::ostringstream size;
+        size << std::hex << piece.size();
+        coded += size.str() + "\r\n" + std::string(piece) + "\r\n";
+    }
+    return coded + "0\r\n\r\n";
+}
+
 class RunDownload : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -188,20 +201,65 @@ TEST_F(RunDownload, ABodyEndingShortFailsTheCheck) {
     EXPECT_EQ(last_range(), "bytes=0-");
 }
 
-TEST_F(RunDownload, ABodyLongerThanTheSizeEndsAtTheSize) {
-    // Without Content-Length the body runs until the server closes: far past the size.
-    server->set_rule(kPath, {.omit_headers = {"Content-Length"},
-                             .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
-                             .body = std::string(4 * 1024 * 1024, 'x'),
-                             .ignore_range = true});
-    DownloadJob j = job();
-    EXPECT_FALSE(attempt(j));
-    EXPECT_EQ(events(),
-              (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
-                           ev(100, 100, Paused, false, true), ev(100, 100, Validating, false, true),
-                           ev(100, 0, Paused, true, true)}));
-    EXPECT_FALSE(fs::exists(partial_file));
-    EXPECT_FALSE(fs::exists(final_file));
+TEST_F(RunDownload, NothingIsWrittenPastTheTotal) {
+    // Far past any size: a body the server ends only by closing, or an endless one.
+    const std::string flood(4 * 1024 * 1024, 'x');
+    const std::string flood_chunked = chunked(flood);
+    struct Case {
+        const char* what;
+        std::size_t held;  // bytes of the package in the partial file before the attempt
+        ServerRule rule;
+        std::vector<DownloadProgress> events;
+    };
+    const Case cases[] = {
+        {"a body longer than its size",
+         0,
+         {.omit_headers = {"Content-Length"},
+          .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
+          .body = flood,
+          .ignore_range = true},
+         {ev(100, 0, Downloading), ev(100, 100, Downloading), ev(100, 100, Paused, false, true),
+          ev(100, 100, Validating, false, true), ev(100, 0, Paused, true, true)}},
+        {"a partial file already longer than the size",
+         150,
+         {.ignore_range = true},
+         {ev(100, 150, Downloading), ev(100, 150, Paused, false, true),
+          ev(100, 150, Validating, false, true), ev(100, 0, Paused, true, true)}},
+        {"no size, the body ends when the server closes",
+         40,
+         {.omit_headers = {"Content-Length"}, .body = flood, .ignore_range = true},
+         {ev(0, 40, Downloading), ev(0, 40, Paused, false, true),
+          ev(0, 40, Validating, false, true), ev(0, 0, Paused, true, true)}},
+        {"no size, a chunked body",
+         40,
+         {.omit_headers = {"Content-Length"},
+          .extra_headers = {{"Transfer-Encoding", "chunked"}},
+          .body = flood_chunked,
+          .ignore_range = true},
+         {ev(0, 40, Downloading), ev(0, 40, Paused, false, true),
+          ev(0, 40, Validating, false, true), ev(0, 0, Paused, true, true)}},
+        {"Content-Length 0 and a chunked body",
+         40,
+         {.omit_headers = {"Content-Length"},
+          .extra_headers = {{"Content-Length", "0"}, {"Transfer-Encoding", "chunked"}},
+          .body = flood_chunked,
+          .ignore_range = true},
+         {ev(0, 40, Downloading), ev(0, 40, Paused, false, true),
+          ev(0, 40, Validating, false, true), ev(0, 0, Paused, true, true)}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        if (c.held > 0) {
+            fs::create_directories(data);
+            write_file(partial_file, std::string(c.held, 'A'));
+        }
+        server->set_rule(kPath, c.rule);
+        DownloadJob j = job();
+        EXPECT_FALSE(attempt(j)) << c.what;
+        EXPECT_EQ(events(), c.events) << c.what;
+        EXPECT_FALSE(fs::exists(partial_file)) << c.what;
+        EXPECT_FALSE(fs::exists(final_file)) << c.what;
+    }
 }
 
 TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {
@@ -436,6 +494,12 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         {"size beyond 64 bits",
          {.extra_headers = {{"Content-Range", "bytes 0-99/18446744073709551616"}},
           .ignore_range = true},
+         nullptr},
+        {"size 0 below the range's end",
+         {.extra_headers = {{"Content-Range", "bytes 40-99/0"}}, .ignore_range = true},
+         nullptr},
+        {"size at the range's last byte",
+         {.extra_headers = {{"Content-Range", "bytes 0-99/99"}}, .ignore_range = true},
          nullptr},
         {"no answer", {.no_answer = true}, nullptr},
     };

@@ -234,10 +234,9 @@ Status Attempt::check() {
         if (!file_.holds_final &&
             ::renameat(dir, file_.partial_name.c_str(), dir, file_.final_name.c_str()) != 0) {
             // The checked bytes stay under the partial name, where the next attempt checks them
-            // again and renames them once the final name is free. The page shows a failure it
-            // can retry rather than waiting on "Validating" for good.
+            // again and renames them once the final name is free. They are sound, so the page
+            // shows a pause it can resume: not a damaged package, nor "Validating" for good.
             payload_.background = DownloadState::Paused;
-            payload_.corrupted = true;
             payload_.resumable = true;
             emit();
             return Error{"cannot rename " + file_.partial_path.string()};

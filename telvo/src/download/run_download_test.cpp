@@ -280,9 +280,10 @@ TEST_F(RunDownload, AFailedRenameKeepsTheCheckedFileForARetry) {
     fs::create_directories(final_file);  // a folder takes the final name
     DownloadJob j = job();
     EXPECT_FALSE(attempt(j));
-    // Shown as a failure the user can retry, not left at "Validating".
+    // The bytes are sound: shown as a pause the user can resume, neither as a damaged package
+    // nor left at "Validating".
     EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
-                                     ev(100, 100, Validating), ev(100, 100, Paused, true, true)}));
+                                     ev(100, 100, Validating), ev(100, 100, Paused, false, true)}));
     EXPECT_EQ(read_file(partial_file), body);
     EXPECT_FALSE(j.done);
     EXPECT_EQ(j.progress->get(), 100u);

@@ -68,9 +68,12 @@ std::optional<std::uint64_t> content_range_last(std::string_view value) {
 
 class Attempt {
   public:
-    Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file,
-            std::chrono::milliseconds timeout)
-        : job_(job), stop_(std::move(stop)), file_(std::move(file)), timeout_(timeout) {}
+    Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file, const DownloadOptions& options)
+        : job_(job),
+          stop_(std::move(stop)),
+          file_(std::move(file)),
+          answer_timeout_(options.answer_timeout),
+          read_timeout_(options.read_timeout) {}
     ~Attempt() {
         // The digest thread reads the file held: it ends before the file is closed.
         digest_.reset();
@@ -92,7 +95,8 @@ class Attempt {
     DownloadJob& job_;
     Receiver<bool> stop_;
     PartialFile file_;
-    std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds answer_timeout_;
+    std::chrono::milliseconds read_timeout_;
     DownloadProgress payload_;
     // Hashes the file held while the body arrives, so that the check need not read it again.
     std::optional<FileDigest> digest_;
@@ -127,7 +131,8 @@ Status Attempt::run() {
 Result<std::unique_ptr<HttpStream>> Attempt::send_request() {
     HttpRequest request;
     request.url = job_.url;
-    request.timeout = timeout_;
+    request.answer_timeout = answer_timeout_;
+    request.read_timeout = read_timeout_;
     request.receive_buffer_size = kSocketReceiveSize;
     request.max_redirects = MAX_REDIRECTS;
     request.headers.push_back("User-Agent: " + job_.user_agent);
@@ -262,7 +267,7 @@ Status Attempt::check() {
 Status download_attempt(DownloadJob& job, Receiver<bool> stop, const DownloadOptions& options) {
     const std::optional<std::string> name = url_file_name(job.url);
     if (!name) return Error{"the URL names no file"};
-    Attempt attempt(job, std::move(stop), PartialFile(options.data_folder, *name), options.timeout);
+    Attempt attempt(job, std::move(stop), PartialFile(options.data_folder, *name), options);
     return attempt.run();
 }
 

@@ -11,6 +11,7 @@
 #include "telvo/src/download/sha256_hex.h"
 #include "telvo/src/download/testing/recording_app.h"
 #include "telvo/src/download/testing/temp_dir.h"
+#include "tests/fixtures/time_limits.h"
 #include "tests/update_server/update_server.h"
 
 namespace telvo {
@@ -21,6 +22,8 @@ void PrintTo(const DownloadProgress& p, std::ostream* os) { *os << p.to_json(); 
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kHangLimit;
+using testing::scaled;
 using testing::ServerRule;
 using testing::UpdateServer;
 using enum DownloadState;
@@ -95,8 +98,11 @@ class RunDownload : public ::testing::Test {
     DownloadJob job(const std::string& path = kPath) {
         return DownloadJob(server->url() + path, sha256_hex(body), EVENT_BH, app);
     }
-    Status attempt(DownloadJob& j, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        return download_attempt(j, make_channel<bool>().second, {data, timeout});
+    // Waits that no loaded machine outlasts: only a test about a time limit sets a short one.
+    DownloadOptions options() const { return {data, kHangLimit, kHangLimit}; }
+    Status attempt(DownloadJob& j) { return attempt(j, options()); }
+    Status attempt(DownloadJob& j, const DownloadOptions& o) {
+        return download_attempt(j, make_channel<bool>().second, o);
     }
     std::vector<DownloadProgress> events() { return collapse_chunks(app->take()); }
     std::string last_range() {
@@ -203,7 +209,7 @@ TEST_F(RunDownload, ABodyEndingShortFailsTheCheck) {
 
 TEST_F(RunDownload, NothingIsWrittenPastTheTotal) {
     // Far past any size: a body the server ends only by closing, or an endless one.
-    const std::string flood(4 * 1024 * 1024, 'x');
+    const std::string flood(256 * 1024, 'x');
     const std::string flood_chunked = chunked(flood);
     struct Case {
         const char* what;
@@ -216,7 +222,7 @@ TEST_F(RunDownload, NothingIsWrittenPastTheTotal) {
          0,
          {.omit_headers = {"Content-Length"},
           .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
-          .body = flood,
+          .body = std::string(4 * 1024 * 1024, 'x'),
           .ignore_range = true},
          {ev(100, 0, Downloading), ev(100, 100, Downloading), ev(100, 100, Paused, false, true),
           ev(100, 100, Validating, false, true), ev(100, 0, Paused, true, true)}},
@@ -371,7 +377,7 @@ TEST_F(RunDownload, AQueuedStopPausesAtTheFirstRead) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(true);
     DownloadJob j = job();
-    const Status result = download_attempt(j, stop_rx, {data, std::chrono::seconds(5)});
+    const Status result = download_attempt(j, stop_rx, options());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "paused");
     EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 0, Paused, false, true)}));
@@ -385,7 +391,7 @@ TEST_F(RunDownload, AQueuedStopWaitsWhenNoBodyIsRead) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(true);
     DownloadJob j = job();
-    EXPECT_TRUE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_TRUE(download_attempt(j, stop_rx, options()));
     EXPECT_EQ(events().back(), ev(100, 100, Done));
     EXPECT_EQ(stop_rx.try_recv(), std::optional<bool>(true));
 }
@@ -411,7 +417,7 @@ TEST_F(RunDownload, AStopIsTakenEvenBeforeTheReadThatFindsTheEnd) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     auto stopper = std::make_shared<StopAtEnd>(stop_tx);
     DownloadJob j(server->url() + kPath, sha256_hex(body), EVENT_BH, stopper);
-    const Status result = download_attempt(j, stop_rx, {data, std::chrono::seconds(5)});
+    const Status result = download_attempt(j, stop_rx, options());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "paused");
     EXPECT_EQ(stopper->seen.back(), ev(100, 100, Paused, false, true).to_json());
@@ -428,7 +434,7 @@ TEST_F(RunDownload, AFalseStopChangesNothing) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(false);
     DownloadJob j = job();
-    EXPECT_TRUE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_TRUE(download_attempt(j, stop_rx, options()));
     EXPECT_TRUE(j.done);
 }
 
@@ -450,7 +456,7 @@ TEST_F(RunDownload, TheRememberedTagIsSentBack) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(true);
     DownloadJob j = job();
-    EXPECT_FALSE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_FALSE(download_attempt(j, stop_rx, options()));
     EXPECT_EQ(j.etag, "\"T\"");
     EXPECT_TRUE(attempt(j));
     const auto requests = server->requests_for(kPath);
@@ -473,6 +479,7 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         const char* what;
         ServerRule rule;
         const char* error;  // nullptr: any
+        std::chrono::milliseconds answer_limit = kHangLimit;
     };
     const Case cases[] = {
         {"404", {.status = 404}, "404"},
@@ -502,12 +509,14 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         {"size at the range's last byte",
          {.extra_headers = {{"Content-Range", "bytes 0-99/99"}}, .ignore_range = true},
          nullptr},
-        {"no answer", {.no_answer = true}, nullptr},
+        {"no answer", {.no_answer = true}, nullptr, scaled(std::chrono::milliseconds(500))},
     };
     for (const auto& c : cases) {
         server->set_rule(kPath, c.rule);
         DownloadJob j = job();
-        const Status result = attempt(j, std::chrono::milliseconds(500));
+        DownloadOptions limited = options();
+        limited.answer_timeout = c.answer_limit;
+        const Status result = attempt(j, limited);
         ASSERT_FALSE(result) << c.what;
         if (c.error != nullptr) {
             EXPECT_EQ(result.error().message, c.error) << c.what;
@@ -577,7 +586,10 @@ TEST_F(RunDownload, TheSizeIsReadAfterTheLastSlash) {
 TEST_F(RunDownload, AStalledBodyEndsAfterTheLastChunk) {
     server->set_rule(kPath, {.stall_body = true});
     DownloadJob j = job();
-    EXPECT_FALSE(attempt(j, std::chrono::milliseconds(300)));
+    // The head may take its time on a loaded machine; the stall is what the limit is about.
+    DownloadOptions limited = options();
+    limited.read_timeout = scaled(std::chrono::milliseconds(300));
+    EXPECT_FALSE(attempt(j, limited));
     EXPECT_EQ(events(), std::vector{ev(100, 0, Downloading)});
     EXPECT_TRUE(fs::exists(partial_file));
 }
@@ -620,8 +632,9 @@ TEST_F(RunDownload, AUrlWithoutFileNameDoesNothing) {
 TEST_F(RunDownload, AnUnwritableDataFolderEndsAfterTheAnswer) {
     write_file(tmp / "blocker", "x");
     DownloadJob j = job();
-    EXPECT_FALSE(download_attempt(j, make_channel<bool>().second,
-                                  {tmp / "blocker/data", std::chrono::seconds(5)}));
+    DownloadOptions blocked = options();
+    blocked.data_folder = tmp / "blocker/data";
+    EXPECT_FALSE(attempt(j, blocked));
     EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
     EXPECT_EQ(server->requests_for(kPath).size(), 1u);
 }

@@ -137,7 +137,6 @@ void apply_rule(const ServerRule& rule, PlannedResponse& out) {
         std::erase_if(out.headers, [](const auto& h) { return iequals(h.first, "Content-Type"); });
         out.headers.insert(out.headers.begin(), {"Content-Type", *rule.content_type});
     }
-    for (const auto& header : rule.extra_headers) out.headers.push_back(header);
 }
 
 }  // namespace
@@ -181,6 +180,8 @@ PlannedResponse plan_response(const RecordedRequest& request, const fs::path& ro
         return std::ranges::any_of(rule.omit_headers,
                                    [&](const std::string& name) { return iequals(h.first, name); });
     });
+    // After the omission, so that a rule can replace a header of the server's own.
+    for (const auto& header : rule.extra_headers) out.headers.push_back(header);
     if (request.method == "HEAD") out.body.clear();
     return out;
 }

@@ -105,6 +105,12 @@ TEST_F(PlannedResponseTest, RulesShapeStatusAndHeaders) {
     EXPECT_FALSE(header(bare, "ETag"));
     EXPECT_FALSE(header(bare, "Content-Length"));
 
+    const auto replaced =
+        get("/pkg/a.zip", {},
+            {.omit_headers = {"Content-Length"}, .extra_headers = {{"Content-Length", "0"}}});
+    EXPECT_EQ(header(replaced, "Content-Length"), "0");
+    EXPECT_EQ(replaced.body, "0123456789");
+
     const auto moved = get("/x", {}, {.status = 302, .extra_headers = {{"Location", "/rec.json"}}});
     EXPECT_EQ(moved.status, 302);
     EXPECT_EQ(header(moved, "Location"), "/rec.json");

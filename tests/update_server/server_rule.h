@@ -20,7 +20,9 @@ struct ServerRule {
     std::optional<int> status{};                // answer with this status code instead
     std::optional<std::string> content_type{};  // instead of the type chosen from the file name
     std::vector<std::string> omit_headers{};    // names left out, e.g. "ETag", "Content-Length"
-    std::vector<std::pair<std::string, std::string>> extra_headers{};  // e.g. a Location
+    // Sent after the server's own headers, and kept even when their name is left out above: a
+    // Location, or a Content-Length that replaces the server's own.
+    std::vector<std::pair<std::string, std::string>> extra_headers{};
     std::optional<std::string> body{};         // instead of the file's bytes
     std::size_t chunk_bytes = 0;               // > 0: write the body in pieces of this size
     std::chrono::milliseconds chunk_delay{0};  // pause before each piece (a slow body)

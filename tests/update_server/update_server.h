@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "tests/fixtures/time_limits.h"
 #include "tests/update_server/recorded_request.h"
 #include "tests/update_server/server_rule.h"
 #include "tests/update_server/socket_io.h"
@@ -73,7 +74,7 @@ class UpdateServer {
     std::vector<RecordedRequest> requests_for(std::string_view path) const;
     // True once at least `count` requests for `path` arrived; false after `timeout`.
     bool wait_for_requests(std::string_view path, std::size_t count,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                           std::chrono::milliseconds timeout = kHangLimit) const;
 
     // Stops accepting and ends every connection; idempotent.
     void stop();

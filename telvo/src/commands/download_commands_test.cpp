@@ -122,12 +122,14 @@ TEST_P(DownloadCommands, AStopDuringTheTransferPausesIt) {
     } else {
         cache_uefi("N.1.07ABC06", std::string(GetParam().path), sha256_hex(big));
     }
-    // Slow enough that the transfer is still running when the first chunk has arrived.
-    server_->set_rule(std::string(GetParam().path),
-                      {.chunk_bytes = 1024, .chunk_delay = std::chrono::milliseconds(20)});
+    server_->set_rule(std::string(GetParam().path), {.chunk_bytes = 1024});
+    // The attempt stands still at its first chunk event until the stop has been sent, however
+    // slowly a loaded machine runs either thread.
+    app_->hold_at(2);
     auto answer = invoke(std::string(GetParam().download));
     app_->wait_for_events(2);
     EXPECT_EQ(call(std::string(GetParam().stop)), "true");
+    app_->release();
     EXPECT_EQ(answer.json(), "true");
     EXPECT_EQ(app_->states().back(), "Paused");
     EXPECT_FALSE(saved()->done);

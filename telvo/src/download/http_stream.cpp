@@ -42,7 +42,7 @@ struct HttpStream::Impl {
     std::unique_ptr<CURL, CurlEasyFree> easy;
     std::unique_ptr<curl_slist, SlistFree> header_list;
     bool attached = false;
-    std::chrono::milliseconds timeout{};
+    std::chrono::milliseconds read_timeout{};
 
     // The answer's head.
     int status = 0;
@@ -157,7 +157,7 @@ HttpStream::~HttpStream() = default;
 
 Result<std::unique_ptr<HttpStream>> HttpStream::open(const HttpRequest& request) {
     auto impl = std::make_unique<Impl>();
-    impl->timeout = request.timeout;
+    impl->read_timeout = request.read_timeout;
     impl->multi.reset(curl_multi_init());
     impl->easy.reset(curl_easy_init());
     if (!impl->multi || !impl->easy) return Error{"cannot create the HTTP client"};
@@ -178,7 +178,7 @@ Result<std::unique_ptr<HttpStream>> HttpStream::open(const HttpRequest& request)
     }
 
     CURL* easy = impl->easy.get();
-    const long timeout_ms = static_cast<long>(request.timeout.count());
+    const long timeout_ms = static_cast<long>(request.answer_timeout.count());
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     if (request.max_redirects > 0) {
@@ -201,7 +201,8 @@ Result<std::unique_ptr<HttpStream>> HttpStream::open(const HttpRequest& request)
     }
     impl->attached = true;
 
-    Status head = impl->drive(Clock::now() + request.timeout, [&] { return impl->head_done; });
+    Status head =
+        impl->drive(Clock::now() + request.answer_timeout, [&] { return impl->head_done; });
     if (!head) return Error{"no answer: " + head.error().message};
     if (!impl->head_done) {
         if (impl->result != CURLE_OK) return Error{curl_easy_strerror(impl->result)};
@@ -242,7 +243,7 @@ Result<std::size_t> HttpStream::read(std::span<char> dest) {
         curl_easy_pause(s.easy.get(), CURLPAUSE_CONT);
     }
     if (s.dest_used == 0 && !s.finished) {
-        driven = s.drive(Clock::now() + s.timeout, [&] { return s.dest_used > 0; });
+        driven = s.drive(Clock::now() + s.read_timeout, [&] { return s.dest_used > 0; });
     }
     const std::size_t got = s.dest_used;
     s.dest = nullptr;

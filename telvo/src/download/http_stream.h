@@ -23,8 +23,10 @@ struct HttpRequest {
     std::string url;
     // Header lines "Name: value", sent in this order. Accept "*/*" is sent unless given here.
     std::vector<std::string> headers;
-    // The longest wait for the answer's head, and for each read of the body.
-    std::chrono::milliseconds timeout{30'000};
+    // The longest wait for the answer's head (connecting included), and for each read of the
+    // body.
+    std::chrono::milliseconds answer_timeout{30'000};
+    std::chrono::milliseconds read_timeout{30'000};
     // The most one read of the socket takes in.
     std::size_t receive_buffer_size = 1 << 20;
     // Redirects followed before the request fails; 0: a 3xx answer is the answer.
@@ -47,8 +49,8 @@ class HttpStream {
     std::optional<std::string> header(std::string_view name) const;
     const std::vector<std::pair<std::string, std::string>>& headers() const;
 
-    // Reads up to `dest.size()` bytes of the body, waiting at most the request's timeout for the
-    // first of them. 0 means the body has ended; a broken connection, a body shorter than
+    // Reads up to `dest.size()` bytes of the body, waiting at most the request's read_timeout
+    // for the first of them. 0 means the body has ended; a broken connection, a body shorter than
     // announced and a timeout are errors.
     Result<std::size_t> read(std::span<char> dest);
 

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
-#include <thread>
 
 #include "telvo/src/download/download_limits.h"
 #include "telvo/src/download/testing/temp_dir.h"
@@ -103,11 +103,6 @@ TEST_F(PartialFileTest, AFinalFileIsWrittenAfterItsBytes) {
 }
 
 TEST_F(PartialFileTest, StalePartialFilesAreStartedAnew) {
-    // Align to the start of a second so that "now" cannot move on between setting and checking.
-    while (std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1) >
-           std::chrono::milliseconds(500)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     struct Case {
         std::int64_t age;
         std::uint64_t kept;
@@ -117,13 +112,24 @@ TEST_F(PartialFileTest, StalePartialFilesAreStartedAnew) {
                           {-86'400, 4},  // written "in the future"
                           {60, 4}};
     for (const auto& c : cases) {
-        PartialFile f(tmp.path(), "age.bin");
-        write_file(f.partial_path, "abcd");
-        set_mtime(f.partial_path, now_secs() - c.age);
-        ASSERT_TRUE(open_partial_file(f, false));
-        EXPECT_EQ(f.held_size(), c.kept) << c.age;
-        f.close();
-        fs::remove(f.partial_path);
+        // Ages count whole seconds of the clock. When the second moved on between setting the
+        // time and checking it, the check saw another age: that try proves nothing, make another.
+        bool checked = false;
+        for (int tries = 0; tries < 100 && !checked; ++tries) {
+            PartialFile f(tmp.path(), "age.bin");
+            write_file(f.partial_path, "abcd");
+            const std::int64_t set_at = now_secs();
+            set_mtime(f.partial_path, set_at - c.age);
+            ASSERT_TRUE(open_partial_file(f, false));
+            const std::optional<std::uint64_t> held = f.held_size();
+            checked = now_secs() == set_at;
+            if (checked) {
+                EXPECT_EQ(held, c.kept) << c.age;
+            }
+            f.close();
+            fs::remove(f.partial_path);
+        }
+        EXPECT_TRUE(checked) << c.age << ": the clock's second never stood still for a check";
     }
 }
 

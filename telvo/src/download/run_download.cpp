@@ -55,11 +55,25 @@ std::optional<std::uint64_t> content_range_size(std::string_view value) {
     return parse_u64(slash == std::string_view::npos ? value : value.substr(slash + 1));
 }
 
+// The last byte of the range a Content-Range value names ("bytes 40-99/100" names 40 to 99):
+// the number between the last "-" and the last "/"; nullopt when there is none ("bytes */100").
+std::optional<std::uint64_t> content_range_last(std::string_view value) {
+    const std::size_t slash = value.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view range = value.substr(0, slash);
+    const std::size_t dash = range.rfind('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    return parse_u64(range.substr(dash + 1));
+}
+
 class Attempt {
   public:
-    Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file,
-            std::chrono::milliseconds timeout)
-        : job_(job), stop_(std::move(stop)), file_(std::move(file)), timeout_(timeout) {}
+    Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file, const DownloadOptions& options)
+        : job_(job),
+          stop_(std::move(stop)),
+          file_(std::move(file)),
+          answer_timeout_(options.answer_timeout),
+          read_timeout_(options.read_timeout) {}
     ~Attempt() {
         // The digest thread reads the file held: it ends before the file is closed.
         digest_.reset();
@@ -81,7 +95,8 @@ class Attempt {
     DownloadJob& job_;
     Receiver<bool> stop_;
     PartialFile file_;
-    std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds answer_timeout_;
+    std::chrono::milliseconds read_timeout_;
     DownloadProgress payload_;
     // Hashes the file held while the body arrives, so that the check need not read it again.
     std::optional<FileDigest> digest_;
@@ -116,7 +131,8 @@ Status Attempt::run() {
 Result<std::unique_ptr<HttpStream>> Attempt::send_request() {
     HttpRequest request;
     request.url = job_.url;
-    request.timeout = timeout_;
+    request.answer_timeout = answer_timeout_;
+    request.read_timeout = read_timeout_;
     request.receive_buffer_size = kSocketReceiveSize;
     request.max_redirects = MAX_REDIRECTS;
     request.headers.push_back("User-Agent: " + job_.user_agent);
@@ -131,6 +147,10 @@ Status Attempt::take_answer_head(const HttpStream& answer) {
         if (!visible_ascii(*range)) return Error{"Content-Range is not visible ASCII"};
         const auto size = content_range_size(*range);
         if (!size) return Error{"Content-Range gives no size: " + *range};
+        // A range that ends at or past the size names bytes the package cannot have.
+        if (const auto last = content_range_last(*range); last && *last >= *size) {
+            return Error{"Content-Range ends past its size: " + *range};
+        }
         job_.total = *size;
         (void)open_partial_file(file_, false);
     } else if (const auto length = answer.header("Content-Length")) {
@@ -179,10 +199,11 @@ Status Attempt::read_body(HttpStream& answer) {
             }
             return Status::success();
         }
-        // A body that runs on past the size the answer gave is cut there: an endless one must
-        // not fill the disk. What came within the size is kept for the check.
+        // Nothing is written past the job's total, even when it is 0 because no answer gave a
+        // size: a body that runs on (an endless one, or one whose size nothing announced) must
+        // not fill the disk. What came within the total is kept for the check.
         std::size_t take = *read;
-        const bool beyond = job_.total != 0 && (held > job_.total || take > job_.total - held);
+        const bool beyond = held > job_.total || take > job_.total - held;
         if (beyond) take = held < job_.total ? static_cast<std::size_t>(job_.total - held) : 0;
         if (take > 0) {
             // Bytes added to a finished package must not sit under its final name unchecked.
@@ -218,10 +239,9 @@ Status Attempt::check() {
         if (!file_.holds_final &&
             ::renameat(dir, file_.partial_name.c_str(), dir, file_.final_name.c_str()) != 0) {
             // The checked bytes stay under the partial name, where the next attempt checks them
-            // again and renames them once the final name is free. The page shows a failure it
-            // can retry rather than waiting on "Validating" for good.
+            // again and renames them once the final name is free. They are sound, so the page
+            // shows a pause it can resume: not a damaged package, nor "Validating" for good.
             payload_.background = DownloadState::Paused;
-            payload_.corrupted = true;
             payload_.resumable = true;
             emit();
             return Error{"cannot rename " + file_.partial_path.string()};
@@ -247,7 +267,7 @@ Status Attempt::check() {
 Status download_attempt(DownloadJob& job, Receiver<bool> stop, const DownloadOptions& options) {
     const std::optional<std::string> name = url_file_name(job.url);
     if (!name) return Error{"the URL names no file"};
-    Attempt attempt(job, std::move(stop), PartialFile(options.data_folder, *name), options.timeout);
+    Attempt attempt(job, std::move(stop), PartialFile(options.data_folder, *name), options);
     return attempt.run();
 }
 

@@ -22,8 +22,9 @@ namespace telvo {
 
 struct DownloadOptions {
     std::filesystem::path data_folder = DATA_FOLDER;
-    // The wait for the answer and for each read of the body.
-    std::chrono::milliseconds timeout = std::chrono::seconds(DOWNLOAD_TIMEOUT_SECS);
+    // The wait for the answer's head, and the wait for each read of the body.
+    std::chrono::milliseconds answer_timeout = std::chrono::seconds(DOWNLOAD_TIMEOUT_SECS);
+    std::chrono::milliseconds read_timeout = std::chrono::seconds(DOWNLOAD_TIMEOUT_SECS);
 };
 
 // The attempt, with its outcome: success when the package passed the check (or the job was

@@ -14,12 +14,15 @@
 #include "telvo/src/download/testing/small_disk.h"
 #include "telvo/src/download/testing/temp_dir.h"
 #include "tests/fixtures/may_skip.h"
+#include "tests/fixtures/time_limits.h"
 #include "tests/update_server/update_server.h"
 
 namespace telvo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kHangLimit;
+using testing::scaled;
 using testing::ServerRule;
 using testing::SmallDisk;
 using testing::UpdateServer;
@@ -72,7 +75,10 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 rng(seed);
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
-    const DownloadOptions options{data, std::chrono::milliseconds(200)};
+    // Short, so that stalls and silent servers end their attempts soon; what an attempt under
+    // faults achieves is not checked, only that the final name never holds a wrong package.
+    const auto limit = scaled(std::chrono::milliseconds(200));
+    const DownloadOptions options{data, limit, limit};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
 
     int finished = 0;
@@ -132,9 +138,10 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
     RecordProperty("finished_under_faults", finished);
 
     // The server behaves again; a changed tag ends a run's attempts, so a new run may be needed.
-    // Nothing stalls now: the usual wait keeps a busy machine's slow reads from counting as stalls.
+    // Nothing stalls now: waits that no loaded machine outlasts keep its slow answers and reads
+    // from counting as stalls.
     server->clear_rules();
-    const DownloadOptions calm{data, std::chrono::seconds(5)};
+    const DownloadOptions calm{data, kHangLimit, kHangLimit};
     bool done = false;
     for (int run = 0; run < 2 && !done; ++run) {
         DownloadJob job = new_job();
@@ -155,7 +162,7 @@ TEST_F(DownloadSoak, AFullDiskFailsTheAttemptAndAFreedOneFinishes) {
         GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
     }
     const fs::path data = tmp / "disk/data";
-    const DownloadOptions options{data, std::chrono::seconds(5)};
+    const DownloadOptions options{data, kHangLimit, kHangLimit};
     DownloadJob job = new_job();
     disk.fill(kPackageSize / 3);
 

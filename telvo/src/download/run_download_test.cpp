@@ -11,6 +11,7 @@
 #include "telvo/src/download/sha256_hex.h"
 #include "telvo/src/download/testing/recording_app.h"
 #include "telvo/src/download/testing/temp_dir.h"
+#include "tests/fixtures/time_limits.h"
 #include "tests/update_server/update_server.h"
 
 namespace telvo {
@@ -21,6 +22,8 @@ void PrintTo(const DownloadProgress& p, std::ostream* os) { *os << p.to_json(); 
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kHangLimit;
+using testing::scaled;
 using testing::ServerRule;
 using testing::UpdateServer;
 using enum DownloadState;
@@ -68,6 +71,19 @@ void write_file(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// `body` in the chunked transfer coding, in pieces of 64 KiB.
+std::string chunked(std::string_view body) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string coded;
+    for (std::size_t at = 0; at < body.size(); at += kPiece) {
+        const std::string_view piece = body.substr(at, kPiece);
+        std::ostringstream size;
+        size << std::hex << piece.size();
+        coded += size.str() + "\r\n" + std::string(piece) + "\r\n";
+    }
+    return coded + "0\r\n\r\n";
+}
+
 class RunDownload : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -82,8 +98,11 @@ class RunDownload : public ::testing::Test {
     DownloadJob job(const std::string& path = kPath) {
         return DownloadJob(server->url() + path, sha256_hex(body), EVENT_BH, app);
     }
-    Status attempt(DownloadJob& j, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        return download_attempt(j, make_channel<bool>().second, {data, timeout});
+    // Waits that no loaded machine outlasts: only a test about a time limit sets a short one.
+    DownloadOptions options() const { return {data, kHangLimit, kHangLimit}; }
+    Status attempt(DownloadJob& j) { return attempt(j, options()); }
+    Status attempt(DownloadJob& j, const DownloadOptions& o) {
+        return download_attempt(j, make_channel<bool>().second, o);
     }
     std::vector<DownloadProgress> events() { return collapse_chunks(app->take()); }
     std::string last_range() {
@@ -188,20 +207,65 @@ TEST_F(RunDownload, ABodyEndingShortFailsTheCheck) {
     EXPECT_EQ(last_range(), "bytes=0-");
 }
 
-TEST_F(RunDownload, ABodyLongerThanTheSizeEndsAtTheSize) {
-    // Without Content-Length the body runs until the server closes: far past the size.
-    server->set_rule(kPath, {.omit_headers = {"Content-Length"},
-                             .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
-                             .body = std::string(4 * 1024 * 1024, 'x'),
-                             .ignore_range = true});
-    DownloadJob j = job();
-    EXPECT_FALSE(attempt(j));
-    EXPECT_EQ(events(),
-              (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
-                           ev(100, 100, Paused, false, true), ev(100, 100, Validating, false, true),
-                           ev(100, 0, Paused, true, true)}));
-    EXPECT_FALSE(fs::exists(partial_file));
-    EXPECT_FALSE(fs::exists(final_file));
+TEST_F(RunDownload, NothingIsWrittenPastTheTotal) {
+    // Far past any size: a body the server ends only by closing, or an endless one.
+    const std::string flood(256 * 1024, 'x');
+    const std::string flood_chunked = chunked(flood);
+    struct Case {
+        const char* what;
+        std::size_t held;  // bytes of the package in the partial file before the attempt
+        ServerRule rule;
+        std::vector<DownloadProgress> events;
+    };
+    const Case cases[] = {
+        {"a body longer than its size",
+         0,
+         {.omit_headers = {"Content-Length"},
+          .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
+          .body = std::string(4 * 1024 * 1024, 'x'),
+          .ignore_range = true},
+         {ev(100, 0, Downloading), ev(100, 100, Downloading), ev(100, 100, Paused, false, true),
+          ev(100, 100, Validating, false, true), ev(100, 0, Paused, true, true)}},
+        {"a partial file already longer than the size",
+         150,
+         {.ignore_range = true},
+         {ev(100, 150, Downloading), ev(100, 150, Paused, false, true),
+          ev(100, 150, Validating, false, true), ev(100, 0, Paused, true, true)}},
+        {"no size, the body ends when the server closes",
+         40,
+         {.omit_headers = {"Content-Length"}, .body = flood, .ignore_range = true},
+         {ev(0, 40, Downloading), ev(0, 40, Paused, false, true),
+          ev(0, 40, Validating, false, true), ev(0, 0, Paused, true, true)}},
+        {"no size, a chunked body",
+         40,
+         {.omit_headers = {"Content-Length"},
+          .extra_headers = {{"Transfer-Encoding", "chunked"}},
+          .body = flood_chunked,
+          .ignore_range = true},
+         {ev(0, 40, Downloading), ev(0, 40, Paused, false, true),
+          ev(0, 40, Validating, false, true), ev(0, 0, Paused, true, true)}},
+        {"Content-Length 0 and a chunked body",
+         40,
+         {.omit_headers = {"Content-Length"},
+          .extra_headers = {{"Content-Length", "0"}, {"Transfer-Encoding", "chunked"}},
+          .body = flood_chunked,
+          .ignore_range = true},
+         {ev(0, 40, Downloading), ev(0, 40, Paused, false, true),
+          ev(0, 40, Validating, false, true), ev(0, 0, Paused, true, true)}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        if (c.held > 0) {
+            fs::create_directories(data);
+            write_file(partial_file, std::string(c.held, 'A'));
+        }
+        server->set_rule(kPath, c.rule);
+        DownloadJob j = job();
+        EXPECT_FALSE(attempt(j)) << c.what;
+        EXPECT_EQ(events(), c.events) << c.what;
+        EXPECT_FALSE(fs::exists(partial_file)) << c.what;
+        EXPECT_FALSE(fs::exists(final_file)) << c.what;
+    }
 }
 
 TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {
@@ -222,9 +286,10 @@ TEST_F(RunDownload, AFailedRenameKeepsTheCheckedFileForARetry) {
     fs::create_directories(final_file);  // a folder takes the final name
     DownloadJob j = job();
     EXPECT_FALSE(attempt(j));
-    // Shown as a failure the user can retry, not left at "Validating".
+    // The bytes are sound: shown as a pause the user can resume, neither as a damaged package
+    // nor left at "Validating".
     EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
-                                     ev(100, 100, Validating), ev(100, 100, Paused, true, true)}));
+                                     ev(100, 100, Validating), ev(100, 100, Paused, false, true)}));
     EXPECT_EQ(read_file(partial_file), body);
     EXPECT_FALSE(j.done);
     EXPECT_EQ(j.progress->get(), 100u);
@@ -312,7 +377,7 @@ TEST_F(RunDownload, AQueuedStopPausesAtTheFirstRead) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(true);
     DownloadJob j = job();
-    const Status result = download_attempt(j, stop_rx, {data, std::chrono::seconds(5)});
+    const Status result = download_attempt(j, stop_rx, options());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "paused");
     EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 0, Paused, false, true)}));
@@ -326,7 +391,7 @@ TEST_F(RunDownload, AQueuedStopWaitsWhenNoBodyIsRead) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(true);
     DownloadJob j = job();
-    EXPECT_TRUE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_TRUE(download_attempt(j, stop_rx, options()));
     EXPECT_EQ(events().back(), ev(100, 100, Done));
     EXPECT_EQ(stop_rx.try_recv(), std::optional<bool>(true));
 }
@@ -352,7 +417,7 @@ TEST_F(RunDownload, AStopIsTakenEvenBeforeTheReadThatFindsTheEnd) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     auto stopper = std::make_shared<StopAtEnd>(stop_tx);
     DownloadJob j(server->url() + kPath, sha256_hex(body), EVENT_BH, stopper);
-    const Status result = download_attempt(j, stop_rx, {data, std::chrono::seconds(5)});
+    const Status result = download_attempt(j, stop_rx, options());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "paused");
     EXPECT_EQ(stopper->seen.back(), ev(100, 100, Paused, false, true).to_json());
@@ -369,7 +434,7 @@ TEST_F(RunDownload, AFalseStopChangesNothing) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(false);
     DownloadJob j = job();
-    EXPECT_TRUE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_TRUE(download_attempt(j, stop_rx, options()));
     EXPECT_TRUE(j.done);
 }
 
@@ -391,7 +456,7 @@ TEST_F(RunDownload, TheRememberedTagIsSentBack) {
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(true);
     DownloadJob j = job();
-    EXPECT_FALSE(download_attempt(j, stop_rx, {data, std::chrono::seconds(5)}));
+    EXPECT_FALSE(download_attempt(j, stop_rx, options()));
     EXPECT_EQ(j.etag, "\"T\"");
     EXPECT_TRUE(attempt(j));
     const auto requests = server->requests_for(kPath);
@@ -416,6 +481,7 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         const char* what;
         ServerRule rule;
         const char* error;  // nullptr: any
+        std::chrono::milliseconds answer_limit = kHangLimit;
     };
     const Case cases[] = {
         {"404", {.status = 404}, "404"},
@@ -448,12 +514,20 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
          {.extra_headers = {{"Content-Range", "bytes 0-99/18446744073709551616"}},
           .ignore_range = true},
          nullptr},
-        {"no answer", {.no_answer = true}, nullptr},
+        {"size 0 below the range's end",
+         {.extra_headers = {{"Content-Range", "bytes 40-99/0"}}, .ignore_range = true},
+         nullptr},
+        {"size at the range's last byte",
+         {.extra_headers = {{"Content-Range", "bytes 0-99/99"}}, .ignore_range = true},
+         nullptr},
+        {"no answer", {.no_answer = true}, nullptr, scaled(std::chrono::milliseconds(500))},
     };
     for (const auto& c : cases) {
         server->set_rule(kPath, c.rule);
         DownloadJob j = job();
-        const Status result = attempt(j, std::chrono::milliseconds(500));
+        DownloadOptions limited = options();
+        limited.answer_timeout = c.answer_limit;
+        const Status result = attempt(j, limited);
         ASSERT_FALSE(result) << c.what;
         if (c.error != nullptr) {
             EXPECT_EQ(result.error().message, c.error) << c.what;
@@ -523,7 +597,10 @@ TEST_F(RunDownload, TheSizeIsReadAfterTheLastSlash) {
 TEST_F(RunDownload, AStalledBodyEndsAfterTheLastChunk) {
     server->set_rule(kPath, {.stall_body = true});
     DownloadJob j = job();
-    EXPECT_FALSE(attempt(j, std::chrono::milliseconds(300)));
+    // The head may take its time on a loaded machine; the stall is what the limit is about.
+    DownloadOptions limited = options();
+    limited.read_timeout = scaled(std::chrono::milliseconds(300));
+    EXPECT_FALSE(attempt(j, limited));
     EXPECT_EQ(events(), std::vector{ev(100, 0, Downloading)});
     EXPECT_TRUE(fs::exists(partial_file));
 }
@@ -566,8 +643,9 @@ TEST_F(RunDownload, AUrlWithoutFileNameDoesNothing) {
 TEST_F(RunDownload, AnUnwritableDataFolderEndsAfterTheAnswer) {
     write_file(tmp / "blocker", "x");
     DownloadJob j = job();
-    EXPECT_FALSE(download_attempt(j, make_channel<bool>().second,
-                                  {tmp / "blocker/data", std::chrono::seconds(5)}));
+    DownloadOptions blocked = options();
+    blocked.data_folder = tmp / "blocker/data";
+    EXPECT_FALSE(attempt(j, blocked));
     EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
     EXPECT_EQ(server->requests_for(kPath).size(), 1u);
 }

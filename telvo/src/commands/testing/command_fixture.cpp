@@ -14,12 +14,24 @@ namespace telvo::testing {
 namespace fs = std::filesystem;
 
 bool RecordingApp::emit_all(std::string_view event, std::string payload_json) {
+    std::unique_lock lock(mutex_);
+    events_.emplace_back(std::string(event), std::move(payload_json));
+    emitted_.notify_all();
+    if (events_.size() == hold_at_) emitted_.wait(lock, [&] { return hold_at_ == 0; });
+    return true;
+}
+
+void RecordingApp::hold_at(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    hold_at_ = count;
+}
+
+void RecordingApp::release() {
     {
         std::lock_guard lock(mutex_);
-        events_.emplace_back(std::string(event), std::move(payload_json));
+        hold_at_ = 0;
     }
     emitted_.notify_all();
-    return true;
 }
 
 void RecordingApp::wait_for_events(std::size_t count) const {
@@ -129,6 +141,8 @@ void CommandFixture::SetUp() {
 }
 
 void CommandFixture::TearDown() {
+    // A test that failed while an emit was held must not leave its download waiting for ever.
+    app_->release();
     server_.reset();
     std::error_code ec;
     fs::remove_all(temp_, ec);

@@ -31,11 +31,16 @@ class RecordingApp : public webview::AppHandle {
     std::vector<std::string> states() const;
     // Blocks until at least `count` events were emitted.
     void wait_for_events(std::size_t count) const;
+    // The emit of the `count`-th event (from 1) blocks its thread, once recorded, until
+    // release(): a download then stands still between two reads for as long as a test needs.
+    void hold_at(std::size_t count);
+    void release();
 
   private:
     mutable std::mutex mutex_;
     mutable std::condition_variable emitted_;
     std::vector<std::pair<std::string, std::string>> events_;
+    std::size_t hold_at_ = 0;  // 0: none
 };
 
 // One invocation's answer; wait() blocks until it came.

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "platform/firmware/efivarfs_name.h"
 #include "platform/firmware/firmware_variables.h"
 
@@ -30,24 +31,9 @@ Error os_error(std::string_view what, const std::filesystem::path& path, int err
     return Error{std::string(what) + " " + path.string() + ": " + std::strerror(err)};
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
-
 // Reads at most `limit` bytes of the file; nullopt-like empty result with ok=false on error.
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::size_t limit) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid()) return os_error("open", path, errno);
     std::vector<std::uint8_t> bytes(limit);
     std::size_t used = 0;
@@ -140,13 +126,13 @@ class EfivarfsVariables final : public FirmwareVariables {
 
         // An immutable file cannot even be opened for writing: lift the flag through a
         // read-only descriptor first.
-        Fd flag_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        UniqueFd flag_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         std::optional<ImmutableFlagLift> lift;
         if (flag_fd.valid()) {
             lift.emplace(flag_fd.get());
             if (lift->error() != 0) return os_error("clear immutable flag of", path, lift->error());
         }
-        Fd fd(::open(path.c_str(), open_flags, 0644));
+        UniqueFd fd(::open(path.c_str(), open_flags, 0644));
         if (!fd.valid()) return os_error("open", path, errno);
         ssize_t written;
         do {

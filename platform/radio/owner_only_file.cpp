@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/unique_fd.h"
+
 namespace telvo::radio {
 
 namespace {
@@ -18,23 +20,6 @@ namespace fs = std::filesystem;
 Error os_error(std::string_view what, const fs::path& path, int err) {
     return Error{std::string(what) + " " + path.string() + ": " + std::strerror(err)};
 }
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, for the caller that must know whether the last writes reached the file.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
 
 // The new file of a replacement, removed unless it took the place of the old one.
 class NewFile {
@@ -69,7 +54,7 @@ bool write_all(int fd, std::string_view text) {
 
 std::optional<std::string> read_owner_only_file(const fs::path& path, std::size_t limit) {
     // Non-blocking, so that a FIFO put in its place cannot hold the caller.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::nullopt;
@@ -95,13 +80,13 @@ std::optional<std::string> read_owner_only_file(const fs::path& path, std::size_
 Status replace_owner_only_file(const fs::path& path, std::string_view text) {
     std::string name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     // mkostemp creates the file 0600 with O_EXCL: an existing name, a link included, fails.
-    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd.valid()) return os_error("create a file beside", path, errno);
     NewFile created(name);
     if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) return os_error("chmod", name, errno);
     if (!write_all(fd.get(), text)) return os_error("write", name, errno);
     if (::fsync(fd.get()) != 0) return os_error("fsync", name, errno);
-    if (fd.close() != 0) return os_error("close", name, errno);
+    if (::close(fd.release()) != 0) return os_error("close", name, errno);
     if (::rename(name.c_str(), path.c_str()) != 0) return os_error("rename over", path, errno);
     created.keep();
     return Status::success();

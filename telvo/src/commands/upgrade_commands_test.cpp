@@ -11,10 +11,11 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "common/unique_fd.h"
 #include "telvo/src/commands/srv_info_cache.h"
 #include "telvo/src/commands/testing/command_fixture.h"
 #include "telvo/src/download/sha256_hex.h"
-#include "telvo/src/download/unique_fd.h"
+#include "tests/fixtures/time_limits.h"
 
 namespace telvo {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(UpgradeCommands, CompanionAnswersWhenAFifoStandsAtAnEntrysName) {
     const Answer answer = invoke("bh_upgrade");
     // Unpacking a few bytes takes milliseconds under any sanitizer on a busy machine; the limit
     // only ends a command that would otherwise never answer.
-    if (!answer.wait_for(std::chrono::seconds(30))) {
+    if (!answer.wait_for(telvo::testing::kHangLimit)) {
         ADD_FAILURE() << "no answer: the unpacking waits for a reader of the FIFO";
         // A reader lets the blocked open go on, so that the command ends before the fixture.
         const UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "common/result.h"
-#include "telvo/src/download/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace telvo {
 

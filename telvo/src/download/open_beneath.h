@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "telvo/src/download/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace telvo {
 

@@ -7,20 +7,10 @@
 #include <chrono>
 
 #include "telvo/src/download/download_limits.h"
+#include "telvo/src/download/open_beneath.h"
 
 namespace telvo {
 namespace {
-
-// Opens `name` in the data folder as a regular file, never through a symlink. O_NONBLOCK keeps
-// a FIFO planted under the name from blocking the open; regular files ignore it.
-UniqueFd open_regular(int dir_fd, const std::string& name, int flags) {
-    UniqueFd fd(::openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-    if (!fd) return fd;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
 
 void delete_if_stale(const PartialFile& file) {
     struct stat st {};
@@ -70,7 +60,7 @@ bool open_partial_file(PartialFile& file, bool fresh) {
     if (!(file.writer && !file.holds_final)) delete_if_stale(file);
     if (file.writer) return true;
 
-    UniqueFd final_file = open_regular(file.folder->fd(), file.final_name, O_RDWR);
+    UniqueFd final_file = open_regular_at(file.folder->fd(), file.final_name.c_str(), O_RDWR, 0600);
     if (final_file) {
         // Written after its current bytes, matching the Range asked for; never from its start.
         if (::lseek(final_file.get(), 0, SEEK_END) < 0) return false;
@@ -78,8 +68,8 @@ bool open_partial_file(PartialFile& file, bool fresh) {
         file.holds_final = true;
     } else {
         const int mode = fresh ? O_TRUNC : O_APPEND;
-        UniqueFd partial =
-            open_regular(file.folder->fd(), file.partial_name, O_RDWR | O_CREAT | mode);
+        UniqueFd partial = open_regular_at(file.folder->fd(), file.partial_name.c_str(),
+                                           O_RDWR | O_CREAT | mode, 0600);
         if (!partial) return false;
         file.file = std::move(partial);
         file.holds_final = false;

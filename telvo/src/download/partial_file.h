@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "telvo/src/download/buffered_file_writer.h"
 #include "telvo/src/download/data_folder.h"
-#include "telvo/src/download/unique_fd.h"
 
 namespace telvo {
 

@@ -13,9 +13,9 @@
 #include <span>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 #include "telvo/src/download/data_folder.h"
 #include "telvo/src/download/open_beneath.h"
-#include "telvo/src/download/unique_fd.h"
 #include "telvo/src/download/zip_entry_name.h"
 #include "telvo/src/download/zip_raw_directory.h"
 

@@ -10,11 +10,12 @@
 #include <future>
 #include <sstream>
 
+#include "common/unique_fd.h"
 #include "telvo/src/download/testing/small_disk.h"
 #include "telvo/src/download/testing/temp_dir.h"
 #include "telvo/src/download/testing/zip_builder.h"
-#include "telvo/src/download/unique_fd.h"
 #include "tests/fixtures/may_skip.h"
+#include "tests/fixtures/time_limits.h"
 
 namespace telvo {
 namespace {
@@ -24,7 +25,7 @@ using testing::ZipEntrySpec;
 
 // A few small entries take milliseconds under any sanitizer on a busy machine; the limit only
 // ends an unpacking that would otherwise never end.
-constexpr auto kUnpackLimit = std::chrono::seconds(30);
+constexpr auto kUnpackLimit = telvo::testing::kHangLimit;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,7 +64,9 @@ class UnzipPackage : public ::testing::Test {
         std::future<UnzipResult> running =
             std::async(std::launch::async, [&] { return unzip_package(package, data); });
         if (running.wait_for(kUnpackLimit) == std::future_status::ready) return running.get();
-        ADD_FAILURE() << "the unpacking still runs after " << kUnpackLimit.count() << " s";
+        ADD_FAILURE() << "the unpacking still runs after "
+                      << std::chrono::duration_cast<std::chrono::seconds>(kUnpackLimit).count()
+                      << " s";
         const UniqueFd reader(::open(blocker.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         return running.get();
     }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/unique_fd.h"
 #include "platform/process/processes.h"
 
 extern char** environ;
@@ -23,38 +24,14 @@ namespace {
 
 Error os_error(const std::string& what, int err) { return Error{what + ": " + std::strerror(err)}; }
 
-// Owns a file descriptor.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read, write;
+    UniqueFd read, write;
 };
 
 Result<Pipe> make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return os_error("pipe", errno);
-    return Pipe{Fd(fds[0]), Fd(fds[1])};
+    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 // The kernel's mark on the link of an executable that was replaced or removed after the start.
@@ -123,7 +100,7 @@ std::vector<char*> make_argv(const std::string& program, const std::vector<std::
 }
 
 // Reads both pipes to their end; the output of `keep` is returned, the other is dropped.
-Result<std::string> drain(Fd& keep, Fd& drop) {
+Result<std::string> drain(UniqueFd& keep, UniqueFd& drop) {
     std::string out;
     std::array<char, 16384> buf;
     std::array<pollfd, 2> fds{pollfd{keep.get(), POLLIN, 0}, pollfd{drop.get(), POLLIN, 0}};

@@ -1,6 +1,7 @@
 #include "telvo/src/download/run_download.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "telvo/src/download/answer_headers.h"
 #include "telvo/src/download/download_progress.h"
 #include "telvo/src/download/file_digest.h"
 #include "telvo/src/download/http_stream.h"
@@ -26,44 +28,13 @@ namespace {
 // measured about twice as fast on loopback as 1 MiB socket reads.
 constexpr std::size_t kSocketReceiveSize = 64 * 1024;
 
-// Header values are used only when they are visible ASCII or tabs.
-bool visible_ascii(std::string_view value) {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != 9 && (byte < 32 || byte > 126)) return false;
-    }
-    return true;
-}
-
-// An unsigned 64-bit decimal number: an optional "+", then digits only.
-std::optional<std::uint64_t> parse_u64(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-// The package size a Content-Range value gives: what follows its last "/", or the whole value.
-std::optional<std::uint64_t> content_range_size(std::string_view value) {
-    const std::size_t slash = value.rfind('/');
-    return parse_u64(slash == std::string_view::npos ? value : value.substr(slash + 1));
-}
-
-// The last byte of the range a Content-Range value names ("bytes 40-99/100" names 40 to 99):
-// the number between the last "-" and the last "/"; nullopt when there is none ("bytes */100").
-std::optional<std::uint64_t> content_range_last(std::string_view value) {
-    const std::size_t slash = value.rfind('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const std::string_view range = value.substr(0, slash);
-    const std::size_t dash = range.rfind('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    return parse_u64(range.substr(dash + 1));
+// The bytes the data folder's file system offers to this process; nullopt when it cannot tell.
+std::optional<std::uint64_t> free_space(int folder_fd) {
+    struct statvfs st {};
+    if (::fstatvfs(folder_fd, &st) != 0) return std::nullopt;
+    const std::uint64_t unit = st.f_frsize;
+    if (unit != 0 && st.f_bavail > UINT64_MAX / unit) return UINT64_MAX;
+    return static_cast<std::uint64_t>(st.f_bavail) * unit;
 }
 
 class Attempt {
@@ -90,6 +61,9 @@ class Attempt {
     Status take_answer_head(const HttpStream& answer);
     // The read loop; success means "go on to the check".
     Status read_body(HttpStream& answer);
+    // Ends the attempt before anything is written, keeping the file held for a later attempt:
+    // the page shows a pause it can resume.
+    Status pause_unwritten(std::string why);
     Status check();
 
     DownloadJob& job_;
@@ -100,6 +74,8 @@ class Attempt {
     DownloadProgress payload_;
     // Hashes the file held while the body arrives, so that the check need not read it again.
     std::optional<FileDigest> digest_;
+    // Where the answer's range starts, when it names one.
+    std::optional<std::uint64_t> range_first_;
 };
 
 Status Attempt::run() {
@@ -143,15 +119,11 @@ Result<std::unique_ptr<HttpStream>> Attempt::send_request() {
 }
 
 Status Attempt::take_answer_head(const HttpStream& answer) {
-    if (const auto range = answer.header("Content-Range")) {
-        if (!visible_ascii(*range)) return Error{"Content-Range is not visible ASCII"};
-        const auto size = content_range_size(*range);
-        if (!size) return Error{"Content-Range gives no size: " + *range};
-        // A range that ends at or past the size names bytes the package cannot have.
-        if (const auto last = content_range_last(*range); last && *last >= *size) {
-            return Error{"Content-Range ends past its size: " + *range};
-        }
-        job_.total = *size;
+    if (const auto value = answer.header("Content-Range")) {
+        const std::optional<ContentRange> range = parse_content_range(*value);
+        if (!range) return Error{"Content-Range does not read: " + *value};
+        job_.total = range->size;
+        range_first_ = range->first;
         (void)open_partial_file(file_, false);
     } else if (const auto length = answer.header("Content-Length")) {
         const auto size = visible_ascii(*length) ? parse_u64(*length) : std::nullopt;
@@ -177,6 +149,18 @@ Status Attempt::read_body(HttpStream& answer) {
     payload_.ongoing = held;
     emit();
     if (held == job_.total) return Status::success();
+    if (held < job_.total) {
+        // A range from another byte would land after the bytes held at the wrong place and cost
+        // them at the check.
+        if (range_first_ && *range_first_ != held) {
+            return pause_unwritten("the answer starts at byte " + std::to_string(*range_first_));
+        }
+        // A size no disk holds must not fill the data folder's disk on every attempt.
+        const std::optional<std::uint64_t> space = free_space(file_.folder->fd());
+        if (space && job_.total - held > *space) {
+            return pause_unwritten("the package does not fit on the disk");
+        }
+    }
 
     payload_.background = DownloadState::Downloading;
     digest_.emplace(file_.file.get());
@@ -227,6 +211,13 @@ Status Attempt::read_body(HttpStream& answer) {
             return Status::success();
         }
     }
+}
+
+Status Attempt::pause_unwritten(std::string why) {
+    payload_.background = DownloadState::Paused;
+    payload_.resumable = true;
+    emit();
+    return Error{std::move(why)};
 }
 
 Status Attempt::check() {

@@ -155,7 +155,7 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
     EXPECT_FALSE(fs::exists(data / "pkg.bin.unconfirmed"));
 }
 
-TEST_F(DownloadSoak, AFullDiskFailsTheAttemptAndAFreedOneFinishes) {
+TEST_F(DownloadSoak, APackageLargerThanTheFreeSpaceWaitsUntilSpaceIsFreed) {
     SmallDisk disk(tmp / "disk");
     if (!disk.mounted()) {
         ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << disk.error();
@@ -166,8 +166,51 @@ TEST_F(DownloadSoak, AFullDiskFailsTheAttemptAndAFreedOneFinishes) {
     DownloadJob job = new_job();
     disk.fill(kPackageSize / 3);
 
+    // Nothing is written: the row offers to go on, and nothing fills the disk meanwhile.
     EXPECT_FALSE(download_attempt(job, make_channel<bool>().second, options));
-    const auto events = app->take();
+    const std::vector<DownloadProgress> paused{
+        {kPackageSize, 0, DownloadState::Downloading},
+        {kPackageSize, 0, DownloadState::Paused, false, true}};
+    EXPECT_EQ(app->take(), paused);
+    EXPECT_EQ(fs::file_size(data / "pkg.bin.unconfirmed"), 0u);
+
+    disk.free();
+    EXPECT_TRUE(download_attempt(job, make_channel<bool>().second, options));
+    EXPECT_EQ(read_file(data / "pkg.bin"), package);
+}
+
+// Fills the disk the moment the first bytes of the package have been written.
+class FillAfterFirstBytes : public testing::RecordingApp {
+  public:
+    explicit FillAfterFirstBytes(SmallDisk& disk) : disk_(disk) {}
+    bool emit_all(std::string_view event, std::string payload) override {
+        const bool ok = RecordingApp::emit_all(event, std::move(payload));
+        if (!filled_ && peek().back().ongoing > 0) {
+            disk_.fill(0);
+            filled_ = true;
+        }
+        return ok;
+    }
+
+  private:
+    SmallDisk& disk_;
+    bool filled_ = false;
+};
+
+TEST_F(DownloadSoak, ADiskThatFillsDuringTheTransferFailsTheAttemptAndAFreedOneFinishes) {
+    SmallDisk disk(tmp / "disk");
+    if (!disk.mounted()) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << disk.error();
+        GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+    }
+    const fs::path data = tmp / "disk/data";
+    const DownloadOptions options{data, kHangLimit, kHangLimit};
+    auto filling = std::make_shared<FillAfterFirstBytes>(disk);
+    DownloadJob job(server->url() + kPath, digest, EVENT_BH, filling);
+    server->set_rule(kPath, {.chunk_bytes = 16 * 1024});
+
+    EXPECT_FALSE(download_attempt(job, make_channel<bool>().second, options));
+    const auto events = filling->take();
     ASSERT_GE(events.size(), 3u);
     // The write failure is reported as resumable, then the check fails.
     EXPECT_EQ(events[events.size() - 3].background, DownloadState::Downloading);

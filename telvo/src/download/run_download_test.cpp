@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "common/unique_fd.h"
 #include "telvo/src/download/download_progress.h"
 #include "telvo/src/download/sha256_hex.h"
 #include "telvo/src/download/testing/recording_app.h"
@@ -268,6 +272,116 @@ TEST_F(RunDownload, NothingIsWrittenPastTheTotal) {
     }
 }
 
+// An answer whose bytes cannot land where they belong: a size no disk holds, or a range from
+// another byte than the one asked for. Nothing is written, the bytes held stay, and the row
+// offers to go on; the next attempt asks from the same byte.
+TEST_F(RunDownload, AnAnswerThatCannotLandPausesAndKeepsTheBytesHeld) {
+    constexpr std::uint64_t kHuge = 9'999'999'999'999;  // about 9 TB
+    const std::string flood(256 * 1024, 'x');
+    struct Case {
+        const char* what;
+        std::size_t held;
+        ServerRule rule;
+        std::uint64_t total;
+    };
+    const Case cases[] = {
+        {"a 200 announcing a size no disk holds",
+         40,
+         {.omit_headers = {"Content-Length"},
+          .extra_headers = {{"Content-Length", std::to_string(kHuge)}},
+          .body = flood,
+          .ignore_range = true},
+         kHuge},
+        {"a 206 announcing a size no disk holds",
+         0,
+         {.status = 206,
+          .omit_headers = {"Content-Length", "Content-Range"},
+          .extra_headers = {{"Content-Range",
+                             "bytes 0-" + std::to_string(kHuge - 1) + "/" + std::to_string(kHuge)}},
+          .body = flood,
+          .ignore_range = true},
+         kHuge},
+        {"a resume answered from byte 0",
+         40,
+         {.status = 206,
+          .omit_headers = {"Content-Range"},
+          .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
+          .ignore_range = true},
+         100},
+        {"a resume answered from a later byte",
+         40,
+         {.status = 206,
+          .omit_headers = {"Content-Length"},
+          .extra_headers = {{"Content-Range", "bytes 60-99/100"}},
+          .body = body.substr(60),
+          .ignore_range = true},
+         100},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(partial_file, body.substr(0, c.held));
+        server->set_rule(kPath, c.rule);
+        DownloadJob j = job();
+        EXPECT_FALSE(attempt(j)) << c.what;
+        EXPECT_EQ(events(), (std::vector{ev(c.total, c.held, Downloading),
+                                         ev(c.total, c.held, Paused, false, true)}))
+            << c.what;
+        EXPECT_EQ(read_file(partial_file), body.substr(0, c.held)) << c.what;
+        EXPECT_EQ(j.progress->get(), c.held) << c.what;
+
+        server->clear_rules();
+        EXPECT_TRUE(attempt(j)) << c.what;
+        EXPECT_EQ(last_range(), "bytes=" + std::to_string(c.held) + "-") << c.what;
+        EXPECT_EQ(read_file(final_file), body) << c.what;
+        app->take();
+    }
+}
+
+// Something that is no regular file at the partial or the final name is never written into
+// nor taken for the package: at the partial name the attempt cannot hold a file; at the final
+// name the package is downloaded beside it and takes its name.
+TEST_F(RunDownload, WhatIsNoRegularFileIsNeverThePackagesFile) {
+    const auto fifo = [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const auto null_device = [](const fs::path& at) {
+        ASSERT_EQ(::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0) << std::strerror(errno);
+        // A device the file system lets us use: the row shows that it is refused, not unusable.
+        const UniqueFd usable(::open(at.c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(usable) << std::strerror(errno);
+    };
+    struct Case {
+        const char* what;
+        fs::path at;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO at the partial name", partial_file, fifo},
+        {"a device at the partial name", partial_file, null_device},
+        {"a FIFO at the final name", final_file, fifo},
+        {"a device at the final name", final_file, null_device},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        c.plant(c.at);
+        DownloadJob j = job();
+        const Status result = attempt(j);
+        if (c.at == partial_file) {
+            EXPECT_FALSE(result) << c.what;
+            EXPECT_EQ(app->take(), std::vector<DownloadProgress>{}) << c.what;
+            EXPECT_FALSE(fs::is_regular_file(partial_file)) << c.what;
+            EXPECT_FALSE(fs::exists(final_file)) << c.what;
+        } else {
+            EXPECT_TRUE(result) << c.what;
+            EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                                             ev(100, 100, Validating), ev(100, 100, Done)}))
+                << c.what;
+            EXPECT_TRUE(fs::is_regular_file(final_file)) << c.what;
+            EXPECT_EQ(read_file(final_file), body) << c.what;
+        }
+    }
+}
+
 TEST_F(RunDownload, ADigestMismatchDeletesThePartialFile) {
     DownloadJob j = job();
     j.checksum = std::string(64, '0');
@@ -313,15 +427,36 @@ TEST_F(RunDownload, TheChecksumsLetterCaseDoesNotMatter) {
     EXPECT_TRUE(j.done);
 }
 
-TEST_F(RunDownload, A416OnACompleteFileGoesStraightToTheCheck) {
-    fs::create_directories(data);
-    write_file(partial_file, body);
-    DownloadJob j = job();
-    EXPECT_TRUE(attempt(j));
-    EXPECT_EQ(last_range(), "bytes=100-");
-    EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
-                                     ev(100, 100, Done)}));
-    EXPECT_EQ(read_file(final_file), body);
+TEST_F(RunDownload, ACompleteFileGoesStraightToTheCheck) {
+    struct Case {
+        const char* what;
+        ServerRule rule;
+    };
+    const Case cases[] = {
+        {"416", {}},
+        // The range is not the one asked for, but nothing is missing: the body is never waited for.
+        {"206 with the whole package",
+         {.status = 206,
+          .omit_headers = {"Content-Range"},
+          .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
+          .stall_body = true,
+          .ignore_range = true}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(partial_file, body);
+        server->set_rule(kPath, c.rule);
+        DownloadJob j = job();
+        DownloadOptions no_read = options();
+        no_read.read_timeout = scaled(std::chrono::milliseconds(500));
+        EXPECT_TRUE(attempt(j, no_read)) << c.what;
+        EXPECT_EQ(last_range(), "bytes=100-") << c.what;
+        EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
+                                         ev(100, 100, Done)}))
+            << c.what;
+        EXPECT_EQ(read_file(final_file), body) << c.what;
+    }
 }
 
 TEST_F(RunDownload, AFinishedPackageIsCheckedInPlace) {
@@ -519,6 +654,12 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
          nullptr},
         {"size at the range's last byte",
          {.extra_headers = {{"Content-Range", "bytes 0-99/99"}}, .ignore_range = true},
+         nullptr},
+        {"no last byte",
+         {.extra_headers = {{"Content-Range", "bytes 40-/100"}}, .ignore_range = true},
+         nullptr},
+        {"no first byte",
+         {.extra_headers = {{"Content-Range", "bytes -99/100"}}, .ignore_range = true},
          nullptr},
         {"no answer", {.no_answer = true}, nullptr, scaled(std::chrono::milliseconds(500))},
     };

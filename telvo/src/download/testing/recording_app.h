@@ -37,6 +37,11 @@ class RecordingApp : public webview::AppHandle {
         names_.clear();
         return std::exchange(events_, {});
     }
+    // The events so far, left in place.
+    std::vector<DownloadProgress> peek() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
     std::vector<std::string> names() {
         std::lock_guard lock(mutex_);
         return names_;

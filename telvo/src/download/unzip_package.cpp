@@ -9,6 +9,7 @@
 #include <zstd.h>
 
 #include <array>
+#include <climits>
 #include <memory>
 #include <span>
 
@@ -183,6 +184,11 @@ bool unpack_entry(zip_t* archive, int archive_fd, const struct stat& package, zi
     if (name == nullptr) return false;
     const std::optional<EntryTarget> target = entry_target(name);
     if (!target) return false;
+    // The entry is reached one folder at a time, so the system would create it at any depth; but
+    // whoever uses it afterwards (the installer search, the installer) names it by its path, and
+    // the system names nothing of PATH_MAX bytes or more. Such an entry cannot be created.
+    const std::filesystem::path target_path = folder.path() / target->relative;
+    if (target_path.native().size() >= PATH_MAX) return false;
 
     // Every folder on the way is opened below the data folder without following a link, so
     // that a link planted inside it cannot send the entry elsewhere.
@@ -198,7 +204,7 @@ bool unpack_entry(zip_t* archive, int archive_fd, const struct stat& package, zi
     if (::fstat(out.get(), &opened) != 0) return false;
     if (opened.st_dev == package.st_dev && opened.st_ino == package.st_ino) return false;
     if (::ftruncate(out.get(), 0) != 0) return false;
-    result.written.push_back(folder.path() / target->relative);
+    result.written.push_back(target_path);
     const bool copied = copy_entry(archive, index, st, out.get());
     if (::close(out.release()) == 0 && copied) return true;
     // A half-written or unverified file goes: it must not keep a full disk full, nor pass for

@@ -19,7 +19,8 @@ struct UnzipResult {
 // Unpacks every entry of the package into `data_folder`, in central-directory order, streaming
 // each through a small buffer. Stops at the first entry that is encrypted, has a bad local
 // header, uses a method other than stored, Deflate, bzip2 or Zstandard, carries a name that
-// would leave the data folder or whose way there passes a symbolic link, whose target is the
+// would leave the data folder or whose way there passes a symbolic link, whose path in the data
+// folder is PATH_MAX bytes or longer (nothing could open it by that path), whose target is the
 // package itself (by device and inode) or something other than a regular file (a link, a FIFO, a
 // device; never waited on), or whose data does not match its CRC-32 and size. The entries
 // finished before a failure stay; the failing entry's own file is removed; the package itself is

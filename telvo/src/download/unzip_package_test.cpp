@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -153,6 +155,54 @@ TEST_F(UnzipPackage, WhatStandsAtAnEntrysPathStopsTheUnpackingAtOnce) {
         EXPECT_EQ(result.written, in_data({"first.txt"})) << c.entry;
         EXPECT_FALSE(fs::exists(data / "after.txt")) << c.entry;
         EXPECT_TRUE(fs::is_empty(outside)) << c.entry;
+    }
+}
+
+// A name of folders of up to 200 bytes each that makes the entry's path in the data folder
+// exactly `length` bytes long.
+std::string name_for_path_length(const fs::path& data, std::size_t length, bool folder) {
+    std::size_t left = length - data.native().size() - 1;  // after "<data>/"
+    std::string name;
+    while (left > 200) {
+        const std::size_t part = std::min<std::size_t>(199, left - 2);
+        name += std::string(part, 'd') + "/";
+        left -= part + 1;
+    }
+    name += std::string(left, folder ? 'd' : 'f');
+    return folder ? name + "/" : name;
+}
+
+// What unpacks must be nameable by path afterwards: the installer search and the installer name
+// it so, and the system names nothing of PATH_MAX bytes or more.
+TEST_F(UnzipPackage, AnEntryBeyondThePathLimitFails) {
+    fs::create_directories(data);
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {name_for_path_length(data, PATH_MAX - 1, false), true},
+        {name_for_path_length(data, PATH_MAX - 1, true), true},
+        {name_for_path_length(data, PATH_MAX, false), false},
+        {name_for_path_length(data, PATH_MAX, true), false},
+        {[] {
+             std::string deep;
+             for (int i = 0; i < 3000; ++i) deep += "a/";
+             return deep + "f";
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.name.size()) + "-byte name";
+        fs::remove_all(data);
+        const UnzipResult result =
+            unzip({{.name = "first.txt", .data = "1"},
+                   {.name = c.name, .data = c.name.ends_with('/') ? "" : "E"},
+                   {.name = "after.txt", .data = "2"}});
+        EXPECT_EQ(result.ok, c.ok) << what;
+        if (c.ok) continue;
+        EXPECT_EQ(result.written, in_data({"first.txt"})) << what;
+        EXPECT_FALSE(fs::exists(data / "after.txt")) << what;
     }
 }
 

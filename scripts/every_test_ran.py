@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Usage: python3 scripts/every_test_ran.py REPORT.xml...
+"""Usage: python3 scripts/every_test_ran.py [--build NAME] REPORT.xml...
 
 Fails when a test of a CTest run did not run: skipped (exit 77, or GTEST_SKIP, which CTest
-counts as skipped too) or disabled. CTest counts a skipped test as no failure; where nothing may
-skip (CI), scripts/test.sh runs this on each run's JUnit report (`ctest --output-junit FILE`).
+counts as skipped too) or disabled, or when a report holds no test at all (a filter that matched
+nothing, a build that registered none): CTest passes such a run. CTest counts a skipped test as no
+failure; where nothing may skip (CI), scripts/test.sh runs this on each run's JUnit report
+(`ctest --output-junit FILE`), naming the build it belongs to with --build (its preset), so a
+failure says which build it was; without --build the report's path names it.
 Exit 0 when every test of every report ran, 1 otherwise (each one that did not is named).
 """
 import sys
@@ -23,28 +26,41 @@ def why_not_run(case):
 
 
 def main(argv):
-    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+    args = argv[1:]
+    if args and args[0] in ("-h", "--help"):
         print(__doc__.strip())
         return 0
-    if len(argv) < 2 or any(arg.startswith("-") for arg in argv[1:]):
+    build = None
+    if len(args) >= 2 and args[0] == "--build":
+        build, args = args[1], args[2:]
+    if not args or any(arg.startswith("-") for arg in args):
         print(__doc__.splitlines()[0], file=sys.stderr)
         return 2
-    not_run = []
-    for report in argv[1:]:
+    failed = False
+    for report in args:
         try:
-            cases = ElementTree.parse(report).getroot().iter("testcase")
+            cases = list(ElementTree.parse(report).getroot().iter("testcase"))
         except (OSError, ElementTree.ParseError) as error:
             print(f"every_test_ran.py: cannot read {report}: {error}", file=sys.stderr)
             return 1
+        which = f"the {build} build ({report})" if build else report
+        if not cases:
+            print(f"FAIL: {which} ran no test where every test must run", file=sys.stderr)
+            failed = True
+            continue
+        not_run = []
         for case in cases:
             reason = why_not_run(case)
             if reason is not None:
                 not_run.append(f"  {case.get('name')} ({reason})")
-    if not_run:
-        print(f"FAIL: {len(not_run)} tests did not run where every test must run:", file=sys.stderr)
-        print("\n".join(not_run), file=sys.stderr)
-        return 1
-    return 0
+        if not_run:
+            print(
+                f"FAIL: {len(not_run)} tests of {which} did not run where every test must run:",
+                file=sys.stderr,
+            )
+            print("\n".join(not_run), file=sys.stderr)
+            failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -43,12 +43,12 @@ done
 bash scripts/fuzz.sh
 
 # Each test runs once; a failed test fails the run. CTest counts a skipped test (exit 77, or
-# GTEST_SKIP) as no failure, so where nothing may skip its report is read for tests that did
-# not run.
+# GTEST_SKIP) as no failure, and a run that found no test at all as a pass, so where nothing may
+# skip its report is read for tests that did not run; a failure names the build.
 for preset in default asan tsan; do
   echo "=== ${preset}: tests"
   report=$PWD/build/$preset/Testing/junit.xml
   rm -f "$report"
   ctest --preset "$preset" --output-junit "$report"
-  [[ $may_skip == ON ]] || python3 scripts/every_test_ran.py "$report"
+  [[ $may_skip == ON ]] || python3 scripts/every_test_ran.py --build "$preset" "$report"
 done

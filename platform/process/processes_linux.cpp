@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -53,8 +54,12 @@ std::optional<std::string> link_basename(const std::filesystem::path& link) {
     return link_basename(link, ec);
 }
 
-// The short name from /proc/<pid>/stat, which every user may read: "pid (name) state ...".
-// A process that has ended and waits for its parent (a zombie) runs nothing and has none.
+// The kernel's per-process flag (field 9 of /proc/<pid>/stat) that marks a kernel thread.
+constexpr unsigned long kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
+
+// The short name from /proc/<pid>/stat, which every user may read: "pid (name) state ppid pgrp
+// session tty_nr tpgid flags ...". A process that has ended and waits for its parent (a zombie)
+// and a kernel thread run no executable and have none.
 std::optional<std::string> short_name(const std::filesystem::path& process_dir) {
     std::ifstream in(process_dir / "stat", std::ios::binary);
     std::string stat;
@@ -66,8 +71,12 @@ std::optional<std::string> short_name(const std::filesystem::path& process_dir) 
         close + 2 >= stat.size()) {
         return std::nullopt;
     }
-    const char state = stat[close + 2];
-    if (state == 'Z' || state == 'X') return std::nullopt;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    long long ppid = 0, pgrp = 0, session = 0, tty = 0, tpgid = 0;
+    unsigned long flags = 0;
+    if (!(fields >> state >> ppid >> pgrp >> session >> tty >> tpgid >> flags)) return std::nullopt;
+    if (state == 'Z' || state == 'X' || (flags & kKernelThreadFlag) != 0) return std::nullopt;
     return stat.substr(open + 1, close - open - 1);
 }
 

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/process/processes.h"
 #include "tests/fixtures/fixture_tree.h"
@@ -225,6 +227,52 @@ TEST_F(ProcessesTest, AnotherUsersProcessesByShortNameAndFirstArgument) {
         } else {
             EXPECT_TRUE(named.empty()) << row.what;
         }
+    }
+}
+
+// The short name and the parent's process id from a /proc/<pid>/stat line ("pid (name) state
+// ppid ..."); nullopt when it cannot be read.
+std::optional<std::pair<std::string, long>> name_and_parent(const std::filesystem::path& stat) {
+    std::ifstream in(stat, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::nullopt;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    long parent = -1;
+    if (!(rest >> state >> parent)) return std::nullopt;
+    return std::pair{line.substr(open + 1, close - open - 1), parent};
+}
+
+TEST_F(ProcessesTest, KernelThreadsAreLeftOutForAnotherUserToo) {
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "needs root to look at processes as "
+                                                         "another user";
+        GTEST_SKIP() << "needs root to look at processes as another user";
+    }
+    // Every kernel thread is kthreadd (process 2 where the machine's first process is 1) or one
+    // of its children. An unprivileged caller cannot read their executable links, as with
+    // another user's processes, but they run no executable at all.
+    const auto kthreadd = name_and_parent("/proc/2/stat");
+    if (!kthreadd || kthreadd->first != "kthreadd") {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "no kernel thread in this PID namespace";
+        GTEST_SKIP() << "no kernel thread in this PID namespace";
+    }
+    std::vector<std::string> kernel_threads{kthreadd->first};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto stat = name_and_parent(entry.path() / "stat");
+        if (stat && stat->second == 2) kernel_threads.push_back(stat->first);
+    }
+    const std::vector<ProcessImage> images = snapshot_as_nobody();
+    ASSERT_FALSE(images.empty());
+    for (const ProcessImage& image : images) {
+        EXPECT_EQ(std::find(kernel_threads.begin(), kernel_threads.end(), image.name),
+                  kernel_threads.end())
+            << "kernel thread " << image.name << " (first argument \"" << image.first_argument
+            << "\") is listed";
     }
 }
 

@@ -2,7 +2,8 @@
 # scripts/every_test_ran.py, which scripts/test.sh runs where nothing may skip, on real CTest
 # reports: a run whose tests all ran passes; a test that exits 77 (SKIP_RETURN_CODE), one that
 # GoogleTest skipped (the SKIP_REGULAR_EXPRESSION that gtest_discover_tests sets) and a disabled
-# one each fail it and are named.
+# one each fail it and are named; a run that found no test (CTest passes it) fails it, and the
+# failure names the build (--build, else the report's path).
 # Usage: every_test_ran_test.sh SOURCE_DIR CMAKE CTEST PYTHON3
 set -u
 src=$1 cmake=$2 ctest=$3 python=$4
@@ -44,5 +45,24 @@ for name in exits_77 gtest_skip disabled; do
 done
 grep -q "passes" "$work/all.out" && fail "a test that ran is named: $(cat "$work/all.out")"
 
+echo "== a run with no test"
+# CTest passes a run whose filter matches nothing; its report holds no test case.
+"$ctest" --test-dir "$work/build" -R nomatch --output-junit "$work/none.xml" >"$work/ctest.out" 2>&1 ||
+    fail "ctest failed the run with no test: $(cat "$work/ctest.out")"
+grep -q 'tests="0"' "$work/none.xml" || fail "the report of a run with no test holds tests"
+# Each row: the options before the report, and the words that must name the build.
+rows=("--build sample_preset|the sample_preset build" "|$work/none.xml")
+for row in "${rows[@]}"; do
+    read -r -a options <<<"${row%%|*}"
+    build=${row#*|}
+    "$python" "$check" "${options[@]}" "$work/none.xml" >"$work/none.out" 2>&1
+    code=$?
+    ((code == 1)) || fail "a run with no test exited with $code: $(cat "$work/none.out")"
+    grep -qF "$build" "$work/none.out" ||
+        fail "a run with no test does not name $build: $(cat "$work/none.out")"
+done
+"$python" "$check" --build sample_preset "$work/passes.xml" >"$work/passes.out" 2>&1 ||
+    fail "a run whose one test passed failed with --build: $(cat "$work/passes.out")"
+
 ((failures == 0)) || exit 1
-echo "PASS: a test that did not run fails the check"
+echo "PASS: a test that did not run, or a run with no test, fails the check"

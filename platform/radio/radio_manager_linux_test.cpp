@@ -14,6 +14,7 @@
 #include "platform/radio/radio_manager.h"
 #include "platform/radio/radio_record.h"
 #include "platform/radio/rfkill_state.h"
+#include "tests/fixtures/may_skip.h"
 
 namespace telvo::radio {
 namespace {
@@ -150,6 +151,7 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         const char* meanwhile;
         std::function<void(RadioManager&)> happen;
         std::map<std::string, std::string> on;  // every radio's `soft` afterwards
+        bool needs_root = false;                // to give the record to another user
     };
     const auto write_record = [this](const std::string& text) {
         ASSERT_TRUE(replace_owner_only_file(record_, text));
@@ -169,6 +171,13 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
          [this](RadioManager&) {
              fs::permissions(record_, fs::perms::group_read, fs::perm_options::add);
          },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"the record belongs to another user",
+         [this](RadioManager&) { ASSERT_EQ(::chown(record_.c_str(), 65534, 65534), 0); },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}},
+         true},
+        {"the record has a second name",
+         [this](RadioManager&) { fs::create_hard_link(record_, root_ / "second name"); },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
         {"the record is a link to a record",
          [this](RadioManager&) {
@@ -195,7 +204,13 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
          [this](RadioManager&) { fs::remove_all(class_dir() / "rfkill0"); },
          {{"rfkill1", "0"}}},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) {
+            ASSERT_TRUE(telvo::testing::tests_may_skip()) << c.meanwhile << ": needs root";
+            skipped = true;
+            continue;
+        }
         fs::remove_all(class_dir());
         fs::remove_all(record_);
         radio("rfkill0", "0\n", "wlan", "phy0");
@@ -212,6 +227,7 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         EXPECT_EQ(on, c.on) << c.meanwhile;
         EXPECT_FALSE(fs::exists(fs::symlink_status(record_))) << c.meanwhile << ": kept the record";
     }
+    if (skipped) GTEST_SKIP() << "the record of another user needs root";
 }
 
 TEST_F(RfkillTest, TheRecordIsOwnerOnlyAndReplacesALinkWithoutFollowingIt) {

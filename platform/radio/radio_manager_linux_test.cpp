@@ -161,6 +161,12 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         {"the radios turned off once more",
          [](RadioManager& m) { EXPECT_TRUE(m.set_system_radio_state(false)); },
          {{"rfkill0", "0"}, {"rfkill1", "1"}}},
+        {"Bluetooth was turned on by hand and the radios went off again",
+         [this](RadioManager& m) {
+             std::ofstream(class_dir() / "rfkill1/soft") << "0\n";
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}}},
         {"a reboot cleared the record",
          [this](RadioManager&) { fs::remove(record_); },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
@@ -200,6 +206,19 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         {"a new radio came",
          [this](RadioManager&) { radio("rfkill5", "1\n", "wwan", "wwan0"); },
          {{"rfkill0", "0"}, {"rfkill1", "1"}, {"rfkill5", "0"}}},
+        {"a new radio came and the radios went off again",
+         [this](RadioManager& m) {
+             radio("rfkill5", "1\n", "wwan", "wwan0");
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}, {"rfkill5", "1"}}},
+        {"another radio took Bluetooth's number and the radios went off again",
+         [this](RadioManager& m) {
+             fs::remove_all(class_dir() / "rfkill1");
+             radio("rfkill1", "1\n", "wlan", "phy1");
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}}},
         {"the only radio that was on went away",
          [this](RadioManager&) { fs::remove_all(class_dir() / "rfkill0"); },
          {{"rfkill1", "0"}}},
@@ -228,6 +247,22 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(record_))) << c.meanwhile << ": kept the record";
     }
     if (skipped) GTEST_SKIP() << "the record of another user needs root";
+}
+
+// A driver that ignores the soft block leaves its radio on, so the radios still read as on and
+// the next switch turns them off again: that must not overwrite what the first one found.
+TEST_F(RfkillTest, ARadioThatStayedOnDoesNotCostTheOthersTheirStates) {
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    radio("rfkill1", "1\n", "bluetooth", "hci0");
+    radio("rfkill2", "0\n", "wwan", "wwan0");
+    auto m = manager();
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    std::ofstream(class_dir() / "rfkill2/soft") << "0\n";
+    ASSERT_EQ(m->get_system_radio_state().value(), true);
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    ASSERT_EQ(m->get_system_radio_state().value(), false);
+    ASSERT_TRUE(m->set_system_radio_state(true));
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1") + soft("rfkill2"), "010");
 }
 
 TEST_F(RfkillTest, TheRecordIsOwnerOnlyAndReplacesALinkWithoutFollowingIt) {

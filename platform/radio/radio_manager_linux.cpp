@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/radio/file_lock.h"
 #include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
 #include "platform/radio/radio_record.h"
@@ -108,7 +109,9 @@ bool add_unrecorded(std::vector<RecordedRadio>& record, const std::vector<Record
 class RfkillRadioManager final : public RadioManager {
   public:
     RfkillRadioManager(fs::path class_dir, fs::path record)
-        : class_dir_(std::move(class_dir)), record_(std::move(record)) {}
+        : class_dir_(std::move(class_dir)), record_(std::move(record)), lock_(record_) {
+        lock_ += ".lock";
+    }
 
     Result<bool> get_system_radio_state() override {
         const auto radios = rfkill_radios(class_dir_);
@@ -126,8 +129,17 @@ class RfkillRadioManager final : public RadioManager {
     }
 
     Status set_system_radio_state(bool radios_on) override {
+        // Reading the radios and the record, deciding and writing both is one step for each
+        // caller. Two callers at once would mix their steps: a turn-off that found the record
+        // just before a turn-on removed it blocks the radios with no record left, and the next
+        // turn-on unblocks every one.
+        const auto lock = lock_file(lock_);
         const auto radios = rfkill_radios(class_dir_);
-        return radios_on ? turn_on(radios) : turn_off(radios);
+        Status done = radios_on ? turn_on(radios) : turn_off(radios);
+        // Without the lock the radios still switch, as they go off when the record cannot be
+        // written; the failure is reported.
+        if (!lock) return lock.error();
+        return done;
     }
 
   private:
@@ -193,6 +205,7 @@ class RfkillRadioManager final : public RadioManager {
 
     fs::path class_dir_;
     fs::path record_;
+    fs::path lock_;  // beside the record, so in a folder only root may write
 };
 
 }  // namespace

@@ -31,9 +31,13 @@ class RadioManager {
 inline constexpr const char* kRadioRecordPath = "/run/telvo-rfkill-soft-states";
 
 // The machine's radios, through `paths.sys`/class/rfkill. Turning them off records each radio's
-// soft state in `record`; turning them on restores the recorded states of the radios still
-// present, unblocks the others, and forgets the record (without one, every radio is
-// unblocked). Error when the machine has no rfkill class (no radio management).
+// soft state in `record`; while a record is kept, turning them off again only adds the radios
+// it lacks. Turning them on restores the recorded states of the radios still present, unblocks
+// the others, and forgets the record (without one, every radio is unblocked). Each set holds an
+// exclusive lock on `record` + ".lock" while it reads and writes the radios and the record, so
+// callers in several threads or processes set one after the other; a lock that cannot be taken
+// is reported after the radios switched without it. Error when the machine has no rfkill class
+// (no radio management).
 Result<std::unique_ptr<RadioManager>> create_system_radio_manager(
     const SystemPaths& paths = {}, const std::filesystem::path& record = kRadioRecordPath);
 

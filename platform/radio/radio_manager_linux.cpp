@@ -1,7 +1,8 @@
 // rfkill backend: every /sys/class/rfkill/rfkill<N> is one radio; its `soft` attribute is 1
 // while it is soft-blocked. The radios count as on while any of them is not soft-blocked.
-// Turning them off blocks every radio after recording what each one was; turning them on
-// brings back the recorded states.
+// Turning them off blocks every radio after recording what each one was; a second turn-off
+// before the radios come on again only adds radios the record lacks. Turning them on brings
+// back the recorded states and forgets the record.
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/radio/file_lock.h"
 #include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
 #include "platform/radio/radio_record.h"
@@ -87,10 +89,29 @@ Status write_soft_blocked(const std::vector<Radio>& radios, const std::vector<bo
     return result;
 }
 
+// Adds to `record` each radio of `found` that it does not hold, and tells whether there was
+// any. A recorded radio that went away stays: the record keeps what it knows until a turn-on
+// restores it. A radio found under a recorded number with another type or name takes that
+// number's place, since a record names each number once.
+bool add_unrecorded(std::vector<RecordedRadio>& record, const std::vector<RecordedRadio>& found) {
+    bool added = false;
+    for (const RecordedRadio& now : found) {
+        const auto held = std::find_if(record.begin(), record.end(),
+                                       [&](const auto& r) { return r.radio == now.radio; });
+        if (held != record.end()) continue;
+        std::erase_if(record, [&](const auto& r) { return r.radio.index == now.radio.index; });
+        record.push_back(now);
+        added = true;
+    }
+    return added;
+}
+
 class RfkillRadioManager final : public RadioManager {
   public:
     RfkillRadioManager(fs::path class_dir, fs::path record)
-        : class_dir_(std::move(class_dir)), record_(std::move(record)) {}
+        : class_dir_(std::move(class_dir)), record_(std::move(record)), lock_(record_) {
+        lock_ += ".lock";
+    }
 
     Result<bool> get_system_radio_state() override {
         const auto radios = rfkill_radios(class_dir_);
@@ -108,8 +129,17 @@ class RfkillRadioManager final : public RadioManager {
     }
 
     Status set_system_radio_state(bool radios_on) override {
+        // Reading the radios and the record, deciding and writing both is one step for each
+        // caller. Two callers at once would mix their steps: a turn-off that found the record
+        // just before a turn-on removed it blocks the radios with no record left, and the next
+        // turn-on unblocks every one.
+        const auto lock = lock_file(lock_);
         const auto radios = rfkill_radios(class_dir_);
-        return radios_on ? turn_on(radios) : turn_off(radios);
+        Status done = radios_on ? turn_on(radios) : turn_off(radios);
+        // Without the lock the radios still switch, as they go off when the record cannot be
+        // written; the failure is reported.
+        if (!lock) return lock.error();
+        return done;
     }
 
   private:
@@ -122,22 +152,38 @@ class RfkillRadioManager final : public RadioManager {
             found.push_back({radio.id, *blocked});
             any_on = any_on || !*blocked;
         }
-        // With every radio off already, airplane mode is on already: what to bring back when
-        // it ends has not changed.
-        Status recorded;
-        if (any_on) {
-            recorded = replace_owner_only_file(record_, format_radio_record(found));
-            // An older record must not bring back states that no longer hold.
-            if (!recorded) (void)remove_owner_only_file(record_);
-        }
+        Status recorded = keep_record(found, any_on);
         Status written = write_soft_blocked(radios, std::vector<bool>(radios.size(), true));
         return written ? recorded : written;
     }
 
+    // Keeps in the record what turning the radios on is to bring back.
+    Status keep_record(const std::vector<RecordedRadio>& found, bool any_on) {
+        if (auto kept = read_record()) {
+            // No turn-on has restored the record since an earlier turn-off wrote it, so it holds
+            // the radios as they were before airplane mode; what is found now may be a radio
+            // turned on by hand meanwhile, or one whose driver ignored the block.
+            if (!add_unrecorded(*kept, found)) return Status::success();
+            // On failure the older record stays: it is still right about each radio it holds.
+            return replace_owner_only_file(record_, format_radio_record(*kept));
+        }
+        // With every radio off already, airplane mode is on already: what to bring back when
+        // it ends has not changed.
+        if (!any_on) return Status::success();
+        Status recorded = replace_owner_only_file(record_, format_radio_record(found));
+        // A file that does not count as a record now (a second name, say) may count later.
+        if (!recorded) (void)remove_owner_only_file(record_);
+        return recorded;
+    }
+
+    std::optional<std::vector<RecordedRadio>> read_record() const {
+        const auto text = read_owner_only_file(record_, kRecordLimit);
+        return text ? parse_radio_record(*text) : std::nullopt;
+    }
+
     Status turn_on(const std::vector<Radio>& radios) {
         std::vector<bool> blocked(radios.size(), false);
-        const auto text = read_owner_only_file(record_, kRecordLimit);
-        const auto record = text ? parse_radio_record(*text) : std::nullopt;
+        const auto record = read_record();
         if (record) {
             for (std::size_t i = 0; i < radios.size(); ++i) {
                 const auto it = std::find_if(record->begin(), record->end(), [&](const auto& r) {
@@ -159,6 +205,7 @@ class RfkillRadioManager final : public RadioManager {
 
     fs::path class_dir_;
     fs::path record_;
+    fs::path lock_;  // beside the record, so in a folder only root may write
 };
 
 }  // namespace

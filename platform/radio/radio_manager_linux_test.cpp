@@ -1,19 +1,30 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/unique_fd.h"
 #include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
 #include "platform/radio/radio_record.h"
 #include "platform/radio/rfkill_state.h"
+#include "tests/fixtures/may_skip.h"
+#include "tests/fixtures/time_limits.h"
 
 namespace telvo::radio {
 namespace {
@@ -87,6 +98,15 @@ class RfkillTest : public ::testing::Test {
         std::ifstream in(class_dir() / name / "soft");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The names in the record's folder: the record and its lock, and nothing left behind.
+    std::set<std::string> beside_record() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(record_.parent_path())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    fs::path lock() const { return record_.string() + ".lock"; }
     std::unique_ptr<RadioManager> manager() {
         auto m = create_system_radio_manager(SystemPaths{root_, root_ / "proc"}, record_);
         EXPECT_TRUE(m);
@@ -150,6 +170,7 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         const char* meanwhile;
         std::function<void(RadioManager&)> happen;
         std::map<std::string, std::string> on;  // every radio's `soft` afterwards
+        bool needs_root = false;                // to give the record to another user
     };
     const auto write_record = [this](const std::string& text) {
         ASSERT_TRUE(replace_owner_only_file(record_, text));
@@ -158,6 +179,12 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         {"nothing", [](RadioManager&) {}, {{"rfkill0", "0"}, {"rfkill1", "1"}}},
         {"the radios turned off once more",
          [](RadioManager& m) { EXPECT_TRUE(m.set_system_radio_state(false)); },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}}},
+        {"Bluetooth was turned on by hand and the radios went off again",
+         [this](RadioManager& m) {
+             std::ofstream(class_dir() / "rfkill1/soft") << "0\n";
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
          {{"rfkill0", "0"}, {"rfkill1", "1"}}},
         {"a reboot cleared the record",
          [this](RadioManager&) { fs::remove(record_); },
@@ -169,6 +196,13 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
          [this](RadioManager&) {
              fs::permissions(record_, fs::perms::group_read, fs::perm_options::add);
          },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"the record belongs to another user",
+         [this](RadioManager&) { ASSERT_EQ(::chown(record_.c_str(), 65534, 65534), 0); },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}},
+         true},
+        {"the record has a second name",
+         [this](RadioManager&) { fs::create_hard_link(record_, root_ / "second name"); },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
         {"the record is a link to a record",
          [this](RadioManager&) {
@@ -191,11 +225,30 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         {"a new radio came",
          [this](RadioManager&) { radio("rfkill5", "1\n", "wwan", "wwan0"); },
          {{"rfkill0", "0"}, {"rfkill1", "1"}, {"rfkill5", "0"}}},
+        {"a new radio came and the radios went off again",
+         [this](RadioManager& m) {
+             radio("rfkill5", "1\n", "wwan", "wwan0");
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}, {"rfkill5", "1"}}},
+        {"another radio took Bluetooth's number and the radios went off again",
+         [this](RadioManager& m) {
+             fs::remove_all(class_dir() / "rfkill1");
+             radio("rfkill1", "1\n", "wlan", "phy1");
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "1"}}},
         {"the only radio that was on went away",
          [this](RadioManager&) { fs::remove_all(class_dir() / "rfkill0"); },
          {{"rfkill1", "0"}}},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) {
+            ASSERT_TRUE(telvo::testing::tests_may_skip()) << c.meanwhile << ": needs root";
+            skipped = true;
+            continue;
+        }
         fs::remove_all(class_dir());
         fs::remove_all(record_);
         radio("rfkill0", "0\n", "wlan", "phy0");
@@ -212,6 +265,23 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         EXPECT_EQ(on, c.on) << c.meanwhile;
         EXPECT_FALSE(fs::exists(fs::symlink_status(record_))) << c.meanwhile << ": kept the record";
     }
+    if (skipped) GTEST_SKIP() << "the record of another user needs root";
+}
+
+// A driver that ignores the soft block leaves its radio on, so the radios still read as on and
+// the next switch turns them off again: that must not overwrite what the first one found.
+TEST_F(RfkillTest, ARadioThatStayedOnDoesNotCostTheOthersTheirStates) {
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    radio("rfkill1", "1\n", "bluetooth", "hci0");
+    radio("rfkill2", "0\n", "wwan", "wwan0");
+    auto m = manager();
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    std::ofstream(class_dir() / "rfkill2/soft") << "0\n";
+    ASSERT_EQ(m->get_system_radio_state().value(), true);
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    ASSERT_EQ(m->get_system_radio_state().value(), false);
+    ASSERT_TRUE(m->set_system_radio_state(true));
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1") + soft("rfkill2"), "010");
 }
 
 TEST_F(RfkillTest, TheRecordIsOwnerOnlyAndReplacesALinkWithoutFollowingIt) {
@@ -225,7 +295,9 @@ TEST_F(RfkillTest, TheRecordIsOwnerOnlyAndReplacesALinkWithoutFollowingIt) {
     const auto status = fs::symlink_status(record_);
     EXPECT_EQ(status.type(), fs::file_type::regular);
     EXPECT_EQ(status.permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(std::distance(fs::directory_iterator(record_.parent_path()), {}), 1)
+    EXPECT_EQ(fs::symlink_status(lock()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(beside_record(), (std::set<std::string>{"radios", "radios.lock"}))
         << "a file was left beside the record";
 }
 
@@ -234,8 +306,114 @@ TEST_F(RfkillTest, ARecordThatCannotBeWrittenIsReportedAndTheRadiosGoOff) {
     fs::create_directories(record_ / "in the way");
     EXPECT_FALSE(manager()->set_system_radio_state(false));
     EXPECT_EQ(soft("rfkill0"), "1");
-    EXPECT_EQ(std::distance(fs::directory_iterator(record_.parent_path()), {}), 1)
+    EXPECT_EQ(beside_record(), (std::set<std::string>{"radios", "radios.lock"}))
         << "a file was left beside the record";
+}
+
+// Whether thread `tid` of this process sleeps in flock(2): the kernel shows the call a task
+// waits in, and "running" for one that waits in none.
+bool sleeps_in_flock(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    return in >> call && call == SYS_flock;
+}
+
+// Two callers at once, in both directions: the test is the first, holding the lock. While it
+// does, the switch has written nothing; then the test records Wi-Fi off and Bluetooth on, which
+// is not what the radios were, and blocks both, as a turn-off that found them so would have.
+// Released, the switch must start from that: turning the radios on, now or after its own
+// turn-off, brings back Wi-Fi off and Bluetooth on.
+TEST_F(RfkillTest, ASecondCallerWaitsForTheFirstAndStartsFromWhatItLeft) {
+    const auto write_record = [this](bool wifi_blocked, bool bluetooth_blocked) {
+        return replace_owner_only_file(
+            record_, format_radio_record({{{0, "wlan", "phy0"}, wifi_blocked},
+                                          {{1, "bluetooth", "hci0"}, bluetooth_blocked}}));
+    };
+    for (const bool radios_on : {false, true}) {
+        fs::remove_all(class_dir());
+        fs::remove_all(record_.parent_path());
+        fs::create_directories(record_.parent_path());
+        radio("rfkill0", radios_on ? "1\n" : "0\n", "wlan", "phy0");
+        radio("rfkill1", "1\n", "bluetooth", "hci0");
+        if (radios_on) {
+            ASSERT_TRUE(write_record(false, true));
+        }
+        const std::string before = soft("rfkill0") + soft("rfkill1");
+        auto m = manager();
+
+        UniqueFd held(::open(lock().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(held.valid());
+        ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+        std::atomic<pid_t> tid = 0;
+        std::atomic<bool> done = false;
+        Status result;
+        std::thread caller([&] {
+            tid = ::gettid();
+            result = m->set_system_radio_state(radios_on);
+            done = true;
+        });
+        const auto give_up = std::chrono::steady_clock::now() + telvo::testing::kHangLimit;
+        while (!done && !(tid != 0 && sleeps_in_flock(tid)) &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(done) << radios_on << ": the switch did not wait for the lock";
+        EXPECT_TRUE(tid != 0 && sleeps_in_flock(tid)) << radios_on << ": not waiting in flock";
+        EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), before)
+            << radios_on << ": a radio was written before the lock was held";
+        EXPECT_TRUE(write_record(true, false));
+        std::ofstream(class_dir() / "rfkill0/soft") << "1";
+        std::ofstream(class_dir() / "rfkill1/soft") << "1";
+        held.reset();
+        caller.join();
+
+        EXPECT_TRUE(result) << radios_on << ": " << result.error().message;
+        if (!radios_on) {
+            EXPECT_TRUE(m->set_system_radio_state(true));
+        }
+        EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "10") << radios_on;
+    }
+}
+
+// The lock sits beside the record in a folder only root may write; still, what is found at its
+// name is never followed nor waited on. Without the lock the radios still switch, and the
+// failure is reported.
+TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
+    const fs::path target = root_ / "target";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool target_exists;  // the link's target, which must stay as it was
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [&] {
+             std::ofstream(target) << "kept";
+             fs::create_symlink(target, lock());
+         },
+         true},
+        {"a link to nowhere", [&] { fs::create_symlink(target, lock()); }, false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock().c_str(), 0600), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(class_dir());
+        fs::remove_all(record_.parent_path());
+        fs::create_directories(record_.parent_path());
+        fs::remove(target);
+        radio("rfkill0", "0\n", "wlan", "phy0");
+        c.plant();
+        const fs::file_type planted = fs::symlink_status(lock()).type();
+        EXPECT_FALSE(manager()->set_system_radio_state(false)) << c.what;
+        EXPECT_EQ(soft("rfkill0"), "1") << c.what;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record_))) << c.what;
+        EXPECT_EQ(fs::symlink_status(lock()).type(), planted) << c.what;
+        ASSERT_EQ(fs::exists(target), c.target_exists) << c.what;
+        if (c.target_exists) {
+            std::string kept;
+            std::ifstream(target) >> kept;
+            EXPECT_EQ(kept, "kept") << c.what << ": the lock went through the link";
+        }
+    }
 }
 
 TEST_F(RfkillTest, SettingReportsADeviceThatCannotBeWrittenAndGoesOn) {

@@ -41,6 +41,16 @@ expect_eq "radios off: message" "${out%%$'\n'*}" "Old flight-mode state was: on"
 expect_eq "two switches: Wi-Fi on, Bluetooth off" "$(softs)" "01"
 [[ ! -e $record ]] || fail "radios on again: the record is kept"
 
+# Bluetooth turned on by hand in airplane mode: the next switch turns the radios off again and
+# keeps what the first one recorded, so the one after brings Wi-Fi back and leaves Bluetooth off.
+radios 0 1
+"$host" "$lib" >/dev/null
+echo 0 >"$fixture/class/rfkill/rfkill1/soft"
+out=$("$host" "$lib")
+expect_eq "Bluetooth on by hand: output" "$out" $'Old flight-mode state was: off\nresult=0'
+"$host" "$lib" >/dev/null
+expect_eq "Bluetooth on by hand: Wi-Fi on, Bluetooth off" "$(softs)" "01"
+
 # A reboot clears the record: turning the radios on then unblocks all.
 "$host" "$lib" >/dev/null
 rm -f "$record"

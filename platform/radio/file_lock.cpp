@@ -1,0 +1,37 @@
+#include "platform/radio/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace telvo::radio {
+
+namespace {
+
+Error os_error(std::string_view what, const std::filesystem::path& path, int err) {
+    return Error{std::string(what) + " " + path.string() + ": " + std::strerror(err)};
+}
+
+}  // namespace
+
+Result<UniqueFd> lock_file(const std::filesystem::path& path) {
+    // Read-only is enough to lock, and nothing is ever written. Non-blocking, so that a FIFO
+    // put in its place cannot hold the caller; flock does not look at the flag.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                       S_IRUSR | S_IWUSR));
+    if (!fd.valid()) return os_error("open the lock", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return os_error("stat the lock", path, errno);
+    if (!S_ISREG(st.st_mode)) return Error{"the lock " + path.string() + " is not a file"};
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return os_error("lock", path, errno);
+    }
+    return fd;
+}
+
+}  // namespace telvo::radio

@@ -155,14 +155,24 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
     EXPECT_FALSE(fs::exists(data / "pkg.bin.unconfirmed"));
 }
 
-TEST_F(DownloadSoak, APackageLargerThanTheFreeSpaceWaitsUntilSpaceIsFreed) {
-    SmallDisk disk(tmp / "disk");
-    if (!disk.mounted()) {
-        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << disk.error();
-        GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+// The data folder on a small disk of its own.
+class DownloadOnSmallDisk : public DownloadSoak {
+  protected:
+    void SetUp() override {
+        DownloadSoak::SetUp();
+        if (!disk.mounted()) {
+            ASSERT_TRUE(telvo::testing::tests_may_skip())
+                << "cannot mount a tmpfs: " << disk.error();
+            GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+        }
     }
+
+    SmallDisk disk{tmp / "disk"};
     const fs::path data = tmp / "disk/data";
     const DownloadOptions options{data, kHangLimit, kHangLimit};
+};
+
+TEST_F(DownloadOnSmallDisk, APackageLargerThanTheFreeSpaceWaitsUntilSpaceIsFreed) {
     DownloadJob job = new_job();
     disk.fill(kPackageSize / 3);
 
@@ -197,14 +207,7 @@ class FillAfterFirstBytes : public testing::RecordingApp {
     bool filled_ = false;
 };
 
-TEST_F(DownloadSoak, ADiskThatFillsDuringTheTransferFailsTheAttemptAndAFreedOneFinishes) {
-    SmallDisk disk(tmp / "disk");
-    if (!disk.mounted()) {
-        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << disk.error();
-        GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
-    }
-    const fs::path data = tmp / "disk/data";
-    const DownloadOptions options{data, kHangLimit, kHangLimit};
+TEST_F(DownloadOnSmallDisk, ADiskThatFillsDuringTheTransferFailsTheAttemptAndAFreedOneFinishes) {
     auto filling = std::make_shared<FillAfterFirstBytes>(disk);
     DownloadJob job(server->url() + kPath, digest, EVENT_BH, filling);
     server->set_rule(kPath, {.chunk_bytes = 16 * 1024});

@@ -166,6 +166,15 @@ TEST_F(RunDownload, Fresh200WithContentLength) {
     EXPECT_EQ(read_file(final_file), body);
 }
 
+TEST_F(RunDownload, AnEmptyPackageDownloads) {
+    write_file(root.path() / "pkg/empty.zip", "");
+    DownloadJob j(server->url() + "/pkg/empty.zip", sha256_hex(""), EVENT_BH, app);
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(events(), (std::vector{ev(0, 0, Downloading), ev(0, 0, Validating), ev(0, 0, Done)}));
+    EXPECT_TRUE(fs::is_regular_file(data / "empty.zip"));
+    EXPECT_TRUE(j.done);
+}
+
 TEST_F(RunDownload, ResumesFromAPartialFile) {
     fs::create_directories(data);
     write_file(partial_file, body.substr(0, 40));

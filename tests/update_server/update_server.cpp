@@ -83,10 +83,16 @@ void UpdateServer::gate(const std::string& path) {
     gates_.insert(path);
 }
 
+void UpdateServer::gate_body(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    body_gates_.insert(path);
+}
+
 void UpdateServer::release(const std::string& path) {
     {
         std::lock_guard lock(mutex_);
         gates_.erase(path);
+        body_gates_.erase(path);
     }
     changed_.notify_all();
 }
@@ -176,12 +182,12 @@ void UpdateServer::serve(Connection& connection, Fd socket) {
         std::optional<std::string> post_file;
         const ServerRule rule = rule_for(request->path, post_file);
         record(*request);
-        if (pass_gate(request->path)) {
+        if (pass_gate(gates_, request->path)) {
             if (rule.no_answer) {
                 hold(fd);
             } else {
                 const auto plan = plan_response(*request, options_.root, post_file, rule);
-                write_response(fd, plan.head(), plan.body, rule);
+                write_response(fd, plan.head(), plan.body, rule, request->path);
             }
         }
     }
@@ -228,18 +234,19 @@ ServerRule UpdateServer::rule_for(const std::string& path, std::optional<std::st
     return {};
 }
 
-bool UpdateServer::pass_gate(const std::string& path) {
+bool UpdateServer::pass_gate(const std::set<std::string>& gates, const std::string& path) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || !gates_.contains(path); });
+    changed_.wait(lock, [&] { return stopping_ || !gates.contains(path); });
     return !stopping_;
 }
 
 void UpdateServer::write_response(int fd, const std::string& head, std::string_view body,
-                                  const ServerRule& rule) {
+                                  const ServerRule& rule, const std::string& path) {
     if (!send_all(fd, head)) return;
     if (rule.stall_body) return hold(fd);
     if (rule.drop_after) body = body.substr(0, std::min(*rule.drop_after, body.size()));
     const std::size_t piece = rule.chunk_bytes > 0 ? rule.chunk_bytes : body.size();
+    bool first = true;
     while (!body.empty()) {
         if (rule.chunk_delay.count() > 0 &&
             !sleep_unless_stopped(stop_event_.get(), rule.chunk_delay)) {
@@ -248,6 +255,8 @@ void UpdateServer::write_response(int fd, const std::string& head, std::string_v
         const auto part = body.substr(0, piece);
         if (!send_all(fd, part)) return;
         body.remove_prefix(part.size());
+        if (first && !body.empty() && !pass_gate(body_gates_, path)) return;
+        first = false;
     }
 }
 

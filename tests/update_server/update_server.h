@@ -68,6 +68,9 @@ class UpdateServer {
 
     // Requests to a gated path are recorded, then held until release(path) opens the gate.
     void gate(const std::string& path);
+    // Answers to a path whose body is gated send the head and the first piece of the body (the
+    // rule's chunk_bytes), then hold the rest until release(path).
+    void gate_body(const std::string& path);
     void release(const std::string& path);
 
     std::vector<RecordedRequest> requests() const;
@@ -91,9 +94,10 @@ class UpdateServer {
     void record(const RecordedRequest& request);
     ServerRule rule_for(const std::string& path, std::optional<std::string>& post_file);
     void reload_script();
-    bool pass_gate(const std::string& path);
+    // Waits while `path` is in `gates`; false when the server stops meanwhile.
+    bool pass_gate(const std::set<std::string>& gates, const std::string& path);
     void write_response(int fd, const std::string& head, std::string_view body,
-                        const ServerRule& rule);
+                        const ServerRule& rule, const std::string& path);
     void hold(int fd);
     void reap_finished();
 
@@ -110,6 +114,7 @@ class UpdateServer {
     std::map<std::string, ServerRule> rules_;
     std::map<std::string, std::string> post_files_;
     std::set<std::string> gates_;
+    std::set<std::string> body_gates_;
     std::string script_text_;
     std::list<Connection> connections_;
 };

@@ -189,28 +189,33 @@ TEST_F(DownloadOnSmallDisk, APackageLargerThanTheFreeSpaceWaitsUntilSpaceIsFreed
     EXPECT_EQ(read_file(data / "pkg.bin"), package);
 }
 
-// Fills the disk the moment the first bytes of the package have been written.
+// Fills the disk the moment the first bytes of the package have been written, then lets the
+// server send the rest.
 class FillAfterFirstBytes : public testing::RecordingApp {
   public:
-    explicit FillAfterFirstBytes(SmallDisk& disk) : disk_(disk) {}
+    FillAfterFirstBytes(SmallDisk& disk, UpdateServer& server) : disk_(disk), server_(server) {}
     bool emit_all(std::string_view event, std::string payload) override {
         const bool ok = RecordingApp::emit_all(event, std::move(payload));
         if (!filled_ && peek().back().ongoing > 0) {
             disk_.fill(0);
             filled_ = true;
+            server_.release(kPath);
         }
         return ok;
     }
 
   private:
     SmallDisk& disk_;
+    UpdateServer& server_;
     bool filled_ = false;
 };
 
 TEST_F(DownloadOnSmallDisk, ADiskThatFillsDuringTheTransferFailsTheAttemptAndAFreedOneFinishes) {
-    auto filling = std::make_shared<FillAfterFirstBytes>(disk);
+    auto filling = std::make_shared<FillAfterFirstBytes>(disk, *server);
     DownloadJob job(server->url() + kPath, digest, EVENT_BH, filling);
+    // The first read takes the first piece alone: the rest waits until the disk is full.
     server->set_rule(kPath, {.chunk_bytes = 16 * 1024});
+    server->gate_body(kPath);
 
     EXPECT_FALSE(download_attempt(job, make_channel<bool>().second, options));
     const auto events = filling->take();

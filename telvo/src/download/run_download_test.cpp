@@ -385,7 +385,11 @@ TEST_F(RunDownload, WhatIsNoRegularFileIsNeverThePackagesFile) {
             EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
                                              ev(100, 100, Validating), ev(100, 100, Done)}))
                 << c.what;
-            EXPECT_TRUE(fs::is_regular_file(final_file)) << c.what;
+            // Read only when regular: a FIFO left there would hold the test's own open.
+            if (!fs::is_regular_file(final_file)) {
+                ADD_FAILURE() << c.what << ": no regular file carries the final name";
+                continue;
+            }
             EXPECT_EQ(read_file(final_file), body) << c.what;
         }
     }

@@ -61,9 +61,8 @@ class Attempt {
     Status take_answer_head(const HttpStream& answer);
     // The read loop; success means "go on to the check".
     Status read_body(HttpStream& answer);
-    // Ends the attempt before anything is written, keeping the file held for a later attempt:
-    // the page shows a pause it can resume.
-    Status pause_unwritten(std::string why);
+    // A pause the page can resume: the file held stays for a later attempt.
+    void emit_pause();
     Status check();
 
     DownloadJob& job_;
@@ -153,12 +152,14 @@ Status Attempt::read_body(HttpStream& answer) {
         // A range from another byte would land after the bytes held at the wrong place and cost
         // them at the check.
         if (range_first_ && *range_first_ != held) {
-            return pause_unwritten("the answer starts at byte " + std::to_string(*range_first_));
+            emit_pause();
+            return Error{"the answer starts at byte " + std::to_string(*range_first_)};
         }
         // A size no disk holds must not fill the data folder's disk on every attempt.
         const std::optional<std::uint64_t> space = free_space(file_.folder->fd());
         if (space && job_.total - held > *space) {
-            return pause_unwritten("the package does not fit on the disk");
+            emit_pause();
+            return Error{"the package does not fit on the disk"};
         }
     }
 
@@ -168,19 +169,13 @@ Status Attempt::read_body(HttpStream& answer) {
     for (;;) {
         if (const std::optional<bool> stop = stop_.try_recv(); stop && *stop) {
             (void)file_.writer->flush();
-            payload_.background = DownloadState::Paused;
-            payload_.resumable = true;
-            emit();
+            emit_pause();
             return Error{"paused"};
         }
         Result<std::size_t> read = answer.read(buffer);
         if (!read) return read.error();
         if (*read == 0) {
-            if (held != job_.total) {
-                payload_.background = DownloadState::Paused;
-                payload_.resumable = true;
-                emit();
-            }
+            if (held != job_.total) emit_pause();
             return Status::success();
         }
         // Nothing is written past the job's total, even when it is 0 because no answer gave a
@@ -205,19 +200,16 @@ Status Attempt::read_body(HttpStream& answer) {
             emit();
         }
         if (beyond) {
-            payload_.background = DownloadState::Paused;
-            payload_.resumable = true;
-            emit();
+            emit_pause();
             return Status::success();
         }
     }
 }
 
-Status Attempt::pause_unwritten(std::string why) {
+void Attempt::emit_pause() {
     payload_.background = DownloadState::Paused;
     payload_.resumable = true;
     emit();
-    return Error{std::move(why)};
 }
 
 Status Attempt::check() {
@@ -232,9 +224,7 @@ Status Attempt::check() {
             // The checked bytes stay under the partial name, where the next attempt checks them
             // again and renames them once the final name is free. They are sound, so the page
             // shows a pause it can resume: not a damaged package, nor "Validating" for good.
-            payload_.background = DownloadState::Paused;
-            payload_.resumable = true;
-            emit();
+            emit_pause();
             return Error{"cannot rename " + file_.partial_path.string()};
         }
         job_.done = true;

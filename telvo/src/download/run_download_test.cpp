@@ -461,9 +461,7 @@ TEST_F(RunDownload, ACompleteFileGoesStraightToTheCheck) {
         write_file(partial_file, body);
         server->set_rule(kPath, c.rule);
         DownloadJob j = job();
-        DownloadOptions no_read = options();
-        no_read.read_timeout = scaled(std::chrono::milliseconds(500));
-        EXPECT_TRUE(attempt(j, no_read)) << c.what;
+        EXPECT_TRUE(attempt(j)) << c.what;
         EXPECT_EQ(last_range(), "bytes=100-") << c.what;
         EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
                                          ev(100, 100, Done)}))

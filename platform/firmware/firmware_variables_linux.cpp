@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/os_error.h"
 #include "common/unique_fd.h"
 #include "platform/firmware/efivarfs_name.h"
 #include "platform/firmware/firmware_variables.h"
@@ -26,10 +27,6 @@ namespace telvo::firmware {
 namespace {
 
 constexpr std::size_t kAttributeBytes = 4;
-
-Error os_error(std::string_view what, const std::filesystem::path& path, int err) {
-    return Error{std::string(what) + " " + path.string() + ": " + std::strerror(err)};
-}
 
 // Reads at most `limit` bytes of the file; nullopt-like empty result with ok=false on error.
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::size_t limit) {

@@ -5,19 +5,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
-#include <string_view>
+
+#include "common/os_error.h"
 
 namespace telvo::radio {
-
-namespace {
-
-Error os_error(std::string_view what, const std::filesystem::path& path, int err) {
-    return Error{std::string(what) + " " + path.string() + ": " + std::strerror(err)};
-}
-
-}  // namespace
 
 Result<UniqueFd> lock_file(const std::filesystem::path& path) {
     // Read-only is enough to lock, and nothing is ever written. Non-blocking, so that a FIFO

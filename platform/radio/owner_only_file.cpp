@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
+#include "common/os_error.h"
 #include "common/unique_fd.h"
 
 namespace telvo::radio {
@@ -16,10 +16,6 @@ namespace telvo::radio {
 namespace {
 
 namespace fs = std::filesystem;
-
-Error os_error(std::string_view what, const fs::path& path, int err) {
-    return Error{std::string(what) + " " + path.string() + ": " + std::strerror(err)};
-}
 
 // The new file of a replacement, removed unless it took the place of the old one.
 class NewFile {

@@ -5,18 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
 
+#include "common/os_error.h"
+
 namespace telvo {
-namespace {
-
-Error os_error(const std::string& what, const std::filesystem::path& path, int err) {
-    return Error{what + " " + path.string() + ": " + std::strerror(err)};
-}
-
-}  // namespace
 
 Result<DataFolder> DataFolder::open(const std::filesystem::path& given) {
     if (given.empty()) return Error{"empty data folder path"};

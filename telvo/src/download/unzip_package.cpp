@@ -10,6 +10,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <span>
 
@@ -37,11 +38,38 @@ struct ZipClose {
 struct ZipFileClose {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
+struct StreamClose {
+    void operator()(FILE* stream) const { (void)std::fclose(stream); }
+};
+struct SourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
 struct ZstdFree {
     void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipClose>;
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
+
+// The archive read through a duplicate of `fd` that exec closes. zip_fdopen would make a
+// duplicate of its own that a program started while the package unpacks (an installer)
+// inherits, so the archive reads from a stream of ours instead. nullptr when it does not open.
+ZipArchive open_archive(int fd) {
+    UniqueFd duplicate(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!duplicate) return nullptr;
+    std::unique_ptr<FILE, StreamClose> stream(::fdopen(duplicate.get(), "rb"));
+    if (!stream) return nullptr;
+    (void)duplicate.release();  // closed with the stream
+    zip_error_t error;
+    zip_error_init(&error);
+    // The source closes the stream when it is freed, and the archive frees the source.
+    std::unique_ptr<zip_source_t, SourceFree> source(
+        zip_source_filep_create(stream.get(), 0, -1, &error));
+    if (source) (void)stream.release();
+    ZipArchive archive(source ? zip_open_from_source(source.get(), ZIP_RDONLY, &error) : nullptr);
+    if (archive) (void)source.release();
+    zip_error_fini(&error);
+    return archive;
+}
 
 bool write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -227,12 +255,8 @@ UnzipResult unzip_package(const std::filesystem::path& package,
 
     Result<std::vector<RawZipEntry>> raw = read_raw_zip_directory(fd.get());
     if (!raw) return result;
-    UniqueFd zip_fd(::dup(fd.get()));
-    if (!zip_fd) return result;
-    int error = 0;
-    ZipArchive archive(zip_fdopen(zip_fd.get(), ZIP_RDONLY, &error));
+    ZipArchive archive = open_archive(fd.get());
     if (!archive) return result;
-    (void)zip_fd.release();  // owned by the archive now
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0 || static_cast<std::uint64_t>(count) != raw->size()) return result;
 

@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -255,6 +260,60 @@ TEST_F(UnzipPackage, AnEntryThatDoesNotFitLeavesNoHalfFile) {
         EXPECT_FALSE(fs::exists(folder / "bomb.bin")) << method;
         EXPECT_FALSE(fs::exists(folder / "after.txt")) << method;
     }
+}
+
+// The descriptors of this process that stand for `file`, each with whether exec closes it.
+std::vector<bool> closed_on_exec(const struct stat& file) {
+    std::vector<bool> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_dev != file.st_dev || st.st_ino != file.st_ino) continue;
+        found.push_back((::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+    }
+    return found;
+}
+
+// An installer or command started while a package unpacks must not inherit the package. The
+// unpacking is held in the open of its entry's file (a permission event) while the test looks at
+// every descriptor of the process that stands for the package.
+TEST_F(UnzipPackage, ThePackageIsNotHandedToProgramsStartedMeanwhile) {
+    fs::create_directories(data);
+    std::ofstream(package, std::ios::binary)
+        << testing::build_zip({{.name = "setup.exe", .data = "installer"}});
+    struct stat package_file {};
+    ASSERT_EQ(::stat(package.c_str(), &package_file), 0);
+    // Declared first, so dropped last: the watch goes first and lets every open held go on.
+    std::future<UnzipResult> running;
+    UniqueFd watch(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC));
+    if (!watch) {
+        const std::string why =
+            std::string("no fanotify permission events: ") + std::strerror(errno);
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << why;
+        GTEST_SKIP() << why;
+    }
+    ASSERT_EQ(::fanotify_mark(watch.get(), FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD,
+                              AT_FDCWD, data.c_str()),
+              0)
+        << std::strerror(errno);
+
+    running = std::async(std::launch::async, [&] { return unzip_package(package, data); });
+    pollfd ready{watch.get(), POLLIN, 0};
+    const auto limit_ms = std::chrono::duration_cast<std::chrono::milliseconds>(kUnpackLimit);
+    ASSERT_EQ(::poll(&ready, 1, static_cast<int>(limit_ms.count())), 1) << "no entry was opened";
+    fanotify_event_metadata event{};
+    ASSERT_EQ(::read(watch.get(), &event, sizeof event), static_cast<ssize_t>(sizeof event));
+    const std::vector<bool> seen = closed_on_exec(package_file);
+    const fanotify_response allow{event.fd, FAN_ALLOW};
+    ASSERT_EQ(::write(watch.get(), &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+    ::close(event.fd);
+    watch.reset();  // the test's own reads below must not wait for an answer
+
+    EXPECT_TRUE(running.get().ok);
+    EXPECT_EQ(read_file(data / "setup.exe"), "installer");
+    ASSERT_FALSE(seen.empty()) << "the package was not open while its entry was written";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0)
+        << "of " << seen.size() << " descriptors of the package, some survive an exec";
 }
 
 TEST_F(UnzipPackage, AnEntryNeverOverwritesThePackage) {

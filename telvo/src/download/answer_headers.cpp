@@ -1,6 +1,22 @@
 #include "telvo/src/download/answer_headers.h"
 
 namespace telvo {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+// Range units compare without regard to letter case.
+bool is_bytes_unit(std::string_view unit) {
+    constexpr std::string_view kBytes = "bytes";
+    if (unit.size() != kBytes.size()) return false;
+    for (std::size_t i = 0; i < unit.size(); ++i) {
+        const char c = unit[i] >= 'A' && unit[i] <= 'Z' ? static_cast<char>(unit[i] + 32) : unit[i];
+        if (c != kBytes[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool visible_ascii(std::string_view value) {
     for (const char c : value) {
@@ -31,16 +47,23 @@ std::optional<ContentRange> parse_content_range(std::string_view value) {
     ContentRange result{*size, std::nullopt};
     if (slash == std::string_view::npos) return result;
 
-    // "<unit> <first>-<last>" before the slash; without a "-" there is no range ("bytes *").
-    const std::string_view range = value.substr(0, slash);
-    const std::size_t dash = range.rfind('-');
-    if (dash == std::string_view::npos) return result;
-    const std::string_view before = range.substr(0, dash);
-    const std::size_t unit_end = before.find_last_of(" \t");
-    const auto first =
-        parse_u64(unit_end == std::string_view::npos ? before : before.substr(unit_end + 1));
+    // "<unit> <first>-<last>" or "<unit> *" before the slash, the unit "bytes", and nothing but
+    // blanks between the two.
+    const std::string_view before = value.substr(0, slash);
+    const std::size_t unit_end = before.find_first_of(kBlanks);
+    if (unit_end == std::string_view::npos || !is_bytes_unit(before.substr(0, unit_end))) {
+        return std::nullopt;
+    }
+    const std::string_view range = before.substr(before.find_last_of(kBlanks) + 1);
+    if (before.find_first_not_of(kBlanks, unit_end) != before.size() - range.size()) {
+        return std::nullopt;
+    }
+    if (range == "*") return result;
+    const std::size_t dash = range.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto first = parse_u64(range.substr(0, dash));
     const auto last = parse_u64(range.substr(dash + 1));
-    if (!first || !last || *last >= *size) return std::nullopt;
+    if (!first || !last || *first > *last || *last >= *size) return std::nullopt;
     result.first = first;
     return result;
 }

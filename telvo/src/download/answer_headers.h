@@ -21,9 +21,11 @@ struct ContentRange {
     std::optional<std::uint64_t> first;
 };
 
-// A Content-Range value, or nullopt when it does not read: not visible ASCII, a size that is no
-// number, a range whose first or last byte is no number ("bytes 40-/100"), or one that ends at
-// or past the size (such bytes the package cannot have).
+// A Content-Range value: "bytes <first>-<last>/<size>", "bytes */<size>" (the unit in any letter
+// case, spaces or tabs after it), or a bare size. nullopt when it does not read: not visible
+// ASCII, a size that is no number, another unit or none, a range that is neither "*" nor two
+// numbers ("bytes 40-/100"), one whose first byte lies past its last, or one that ends at or past
+// the size (such bytes the package cannot have).
 std::optional<ContentRange> parse_content_range(std::string_view value);
 
 }  // namespace telvo

@@ -672,6 +672,28 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         {"no first byte",
          {.extra_headers = {{"Content-Range", "bytes -99/100"}}, .ignore_range = true},
          nullptr},
+        {"first byte past the last",
+         {.extra_headers = {{"Content-Range", "bytes 1000-999/3030"}}, .ignore_range = true},
+         nullptr},
+        {"a range that is neither * nor two bytes",
+         {.extra_headers = {{"Content-Range", "bytes 5/100"}}, .ignore_range = true},
+         nullptr},
+        {"another unit",
+         {.extra_headers = {{"Content-Range", "items 0-99/100"}}, .ignore_range = true},
+         nullptr},
+        {"no unit",
+         {.extra_headers = {{"Content-Range", "0-99/100"}}, .ignore_range = true},
+         nullptr},
+        {"a control byte in the unit",
+         {.extra_headers = {{"Content-Range",
+                             "byt\x01"
+                             "es 0-99/100"}},
+          .ignore_range = true},
+         nullptr},
+        {"a size one past 64 bits",
+         {.extra_headers = {{"Content-Range", "bytes 0-0/18446744073709551617"}},
+          .ignore_range = true},
+         nullptr},
         {"no answer", {.no_answer = true}, nullptr, scaled(std::chrono::milliseconds(500))},
     };
     for (const auto& c : cases) {
@@ -728,7 +750,9 @@ TEST_F(RunDownload, RedirectsAreFollowedWithRangeAndIfRange) {
 
 TEST_F(RunDownload, TheSizeIsReadAfterTheLastSlash) {
     const std::pair<const char*, std::uint64_t> cases[] = {
-        {"1234", 1234}, {"bytes 0-99/+100", 100}, {"a/b/c/77", 77}, {"bytes 0-99/\t", 0}};
+        {"1234", 1234},           {"bytes 0-99/+100", 100}, {"bytes\t0-99/100", 100},
+        {"Bytes  0-99/100", 100}, {"bytes */100", 100},     {"bytes 0-99/\t", 0},
+        {"a/b/c/77", 0}};
     for (const auto& [value, size] : cases) {
         server->set_rule(kPath,
                          {.extra_headers = {{"Content-Range", value}}, .ignore_range = true});

@@ -1,7 +1,6 @@
 #include "telvo/src/download/run_download.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <memory>
@@ -15,6 +14,7 @@
 #include "telvo/src/download/answer_headers.h"
 #include "telvo/src/download/download_progress.h"
 #include "telvo/src/download/file_digest.h"
+#include "telvo/src/download/free_space.h"
 #include "telvo/src/download/http_stream.h"
 #include "telvo/src/download/partial_file.h"
 #include "telvo/src/download/sha256_hex.h"
@@ -27,15 +27,6 @@ namespace {
 // smaller socket reads keep the bytes in the processor's cache on their way to the file, which
 // measured about twice as fast on loopback as 1 MiB socket reads.
 constexpr std::size_t kSocketReceiveSize = 64 * 1024;
-
-// The bytes the data folder's file system offers to this process; nullopt when it cannot tell.
-std::optional<std::uint64_t> free_space(int folder_fd) {
-    struct statvfs st {};
-    if (::fstatvfs(folder_fd, &st) != 0) return std::nullopt;
-    const std::uint64_t unit = st.f_frsize;
-    if (unit != 0 && st.f_bavail > UINT64_MAX / unit) return UINT64_MAX;
-    return static_cast<std::uint64_t>(st.f_bavail) * unit;
-}
 
 class Attempt {
   public:
@@ -156,7 +147,7 @@ Status Attempt::read_body(HttpStream& answer) {
             return Error{"the answer starts at byte " + std::to_string(*range_first_)};
         }
         // A size no disk holds must not fill the data folder's disk on every attempt.
-        const std::optional<std::uint64_t> space = free_space(file_.folder->fd());
+        const std::optional<std::uint64_t> space = free_space_of(file_.folder->fd());
         if (space && job_.total - held > *space) {
             emit_pause();
             return Error{"the package does not fit on the disk"};

@@ -155,15 +155,18 @@ TEST_F(DownloadSoak, RandomFaultsNeverLeaveAWrongPackage) {
     EXPECT_FALSE(fs::exists(data / "pkg.bin.unconfirmed"));
 }
 
-// The data folder on a small disk of its own.
+// The data folder on a disk of its own: a small one, unless a test mounts its own.
 class DownloadOnSmallDisk : public DownloadSoak {
   protected:
     void SetUp() override {
         DownloadSoak::SetUp();
-        if (!disk.mounted()) {
+        expect_mounted(disk);
+    }
+    static void expect_mounted(const SmallDisk& mounted) {
+        if (!mounted.mounted()) {
             ASSERT_TRUE(telvo::testing::tests_may_skip())
-                << "cannot mount a tmpfs: " << disk.error();
-            GTEST_SKIP() << "cannot mount a tmpfs: " << disk.error();
+                << "cannot mount a tmpfs: " << mounted.error();
+            GTEST_SKIP() << "cannot mount a tmpfs: " << mounted.error();
         }
     }
 
@@ -171,6 +174,35 @@ class DownloadOnSmallDisk : public DownloadSoak {
     const fs::path data = tmp / "disk/data";
     const DownloadOptions options{data, kHangLimit, kHangLimit};
 };
+
+// Bytes held count towards the package: what must fit is only the rest.
+TEST_F(DownloadOnSmallDisk, TheRestFitsBesideTheBytesHeld) {
+    fs::create_directories(data);
+    std::ofstream(data / "pkg.bin.unconfirmed", std::ios::binary)
+        << package.substr(0, kPackageSize * 2 / 3);
+    // Room for the rest (a third) and more, but not for the whole package again.
+    disk.fill(kPackageSize / 2);
+    ASSERT_LT(fs::space(data).available, kPackageSize);
+
+    DownloadJob job = new_job();
+    EXPECT_TRUE(download_attempt(job, make_channel<bool>().second, options));
+    EXPECT_EQ(read_file(data / "pkg.bin"), package);
+}
+
+// A file system that reports no size at all (ramfs, a tmpfs without a limit) cannot tell how
+// much room there is; the download goes on, and a write that fails stays the guard.
+TEST_F(DownloadOnSmallDisk, ADiskThatReportsNoSizeTakesThePackage) {
+    SmallDisk unsized(tmp / "unsized", "0");
+    expect_mounted(unsized);
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_EQ(fs::space(tmp / "unsized").capacity, 0u);
+
+    const fs::path folder = tmp / "unsized/data";
+    DownloadJob job = new_job();
+    EXPECT_TRUE(
+        download_attempt(job, make_channel<bool>().second, {folder, kHangLimit, kHangLimit}));
+    EXPECT_EQ(read_file(folder / "pkg.bin"), package);
+}
 
 TEST_F(DownloadOnSmallDisk, APackageLargerThanTheFreeSpaceWaitsUntilSpaceIsFreed) {
     DownloadJob job = new_job();

@@ -15,9 +15,12 @@ namespace telvo::testing {
 
 class SmallDisk {
   public:
-    explicit SmallDisk(const std::filesystem::path& where) : path_(where) {
+    // `size` as tmpfs takes it; "0" mounts one without a limit, which reports no size at all.
+    explicit SmallDisk(const std::filesystem::path& where, const std::string& size = "512k")
+        : path_(where) {
         std::filesystem::create_directories(where);
-        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0;
+        const std::string options = "size=" + size + ",mode=0700";
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
         if (!mounted_) error_ = std::strerror(errno);
     }
     ~SmallDisk() {

@@ -52,8 +52,13 @@ class Attempt {
     Status take_answer_head(const HttpStream& answer);
     // The read loop; success means "go on to the check".
     Status read_body(HttpStream& answer);
+    // Makes the file held end where the answer's bytes begin, before anything is written;
+    // `held` follows. An error when they cannot land there; the bytes held are kept then.
+    Status make_landing(std::uint64_t& held);
     // A pause the page can resume: the file held stays for a later attempt.
     void emit_pause();
+    // Ends the attempt before the read loop with a pause, which answers one waiting stop.
+    Status end_early(std::string reason);
     Status check();
 
     DownloadJob& job_;
@@ -135,24 +140,12 @@ Status Attempt::read_body(HttpStream& answer) {
     std::unique_lock lock(cell.mutex);
     std::uint64_t& held = cell.held;
     held = file_.held_size().value_or(0);
+    const Status landing = held < job_.total ? make_landing(held) : Status::success();
     payload_.total = job_.total;
     payload_.ongoing = held;
     emit();
+    if (!landing) return end_early(landing.error().message);
     if (held == job_.total) return Status::success();
-    if (held < job_.total) {
-        // A range from another byte would land after the bytes held at the wrong place and cost
-        // them at the check.
-        if (range_first_ && *range_first_ != held) {
-            emit_pause();
-            return Error{"the answer starts at byte " + std::to_string(*range_first_)};
-        }
-        // A size no disk holds must not fill the data folder's disk on every attempt.
-        const std::optional<std::uint64_t> space = free_space_of(file_.folder->fd());
-        if (space && job_.total - held > *space) {
-            emit_pause();
-            return Error{"the package does not fit on the disk"};
-        }
-    }
 
     payload_.background = DownloadState::Downloading;
     digest_.emplace(file_.file.get());
@@ -195,6 +188,36 @@ Status Attempt::read_body(HttpStream& answer) {
             return Status::success();
         }
     }
+}
+
+Status Attempt::make_landing(std::uint64_t& held) {
+    // A size no disk holds must not fill the data folder's disk on every attempt. Going back to
+    // an earlier byte below frees what it drops, so what must fit is always the rest after held.
+    const std::optional<std::uint64_t> space = free_space_of(file_.folder->fd());
+    if (space && job_.total - held > *space) return Error{"the package does not fit on the disk"};
+    if (!range_first_ || *range_first_ == held) return Status::success();
+    // Bytes from a later byte would leave a gap that nothing fills.
+    if (*range_first_ > held) {
+        return Error{"the answer starts at byte " + std::to_string(*range_first_)};
+    }
+    // From an earlier byte (a server or cache that answers every resume from byte 0), the
+    // answer replaces what the file holds from there on. A finished package is set aside first:
+    // its final name never holds a cut file.
+    const int fd = file_.file.get();
+    if (!set_aside_final(file_) || ::ftruncate(fd, static_cast<off_t>(*range_first_)) != 0 ||
+        ::lseek(fd, 0, SEEK_END) < 0) {
+        return Error{"cannot go back to byte " + std::to_string(*range_first_)};
+    }
+    held = *range_first_;
+    return Status::success();
+}
+
+Status Attempt::end_early(std::string reason) {
+    emit_pause();
+    // The pause the page shows now is the one a stop clicked meanwhile asked for; left queued,
+    // that stop would pause the resume that follows at once.
+    (void)stop_.try_recv();
+    return Error{std::move(reason)};
 }
 
 void Attempt::emit_pause() {

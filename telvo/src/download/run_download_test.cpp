@@ -281,9 +281,10 @@ TEST_F(RunDownload, NothingIsWrittenPastTheTotal) {
     }
 }
 
-// An answer whose bytes cannot land where they belong: a size no disk holds, or a range from
-// another byte than the one asked for. Nothing is written, the bytes held stay, and the row
-// offers to go on; the next attempt asks from the same byte.
+// An answer whose bytes cannot land where they belong: a size no disk holds, or a range from a
+// later byte than the one asked for. Nothing is written, the bytes held stay, and the row offers
+// to go on; the next attempt asks from the same byte. A stop clicked while the answer's head
+// arrived is answered by that pause: the resume that follows is not paused by it.
 TEST_F(RunDownload, AnAnswerThatCannotLandPausesAndKeepsTheBytesHeld) {
     constexpr std::uint64_t kHuge = 9'999'999'999'999;  // about 9 TB
     const std::string flood(256 * 1024, 'x');
@@ -310,13 +311,6 @@ TEST_F(RunDownload, AnAnswerThatCannotLandPausesAndKeepsTheBytesHeld) {
           .body = flood,
           .ignore_range = true},
          kHuge},
-        {"a resume answered from byte 0",
-         40,
-         {.status = 206,
-          .omit_headers = {"Content-Range"},
-          .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
-          .ignore_range = true},
-         100},
         {"a resume answered from a later byte",
          40,
          {.status = 206,
@@ -331,8 +325,10 @@ TEST_F(RunDownload, AnAnswerThatCannotLandPausesAndKeepsTheBytesHeld) {
         fs::create_directories(data);
         write_file(partial_file, body.substr(0, c.held));
         server->set_rule(kPath, c.rule);
+        auto [stop_tx, stop_rx] = make_channel<bool>();
+        stop_tx.send(true);
         DownloadJob j = job();
-        EXPECT_FALSE(attempt(j)) << c.what;
+        EXPECT_FALSE(download_attempt(j, stop_rx, options())) << c.what;
         EXPECT_EQ(events(), (std::vector{ev(c.total, c.held, Downloading),
                                          ev(c.total, c.held, Paused, false, true)}))
             << c.what;
@@ -340,10 +336,47 @@ TEST_F(RunDownload, AnAnswerThatCannotLandPausesAndKeepsTheBytesHeld) {
         EXPECT_EQ(j.progress->get(), c.held) << c.what;
 
         server->clear_rules();
-        EXPECT_TRUE(attempt(j)) << c.what;
+        EXPECT_TRUE(download_attempt(j, stop_rx, options())) << c.what;
         EXPECT_EQ(last_range(), "bytes=" + std::to_string(c.held) + "-") << c.what;
         EXPECT_EQ(read_file(final_file), body) << c.what;
         app->take();
+    }
+}
+
+// A server, or a cache in front of it, that answers a resume with a range from an earlier byte:
+// the answer replaces what the file held from that byte on, and the digest is of the file so
+// cut. The bytes held past that byte are wrong here, so only a cut file passes the check.
+TEST_F(RunDownload, AResumeAnsweredFromAnEarlierByteGoesOnFromThere) {
+    struct Case {
+        const char* what;
+        fs::path held_in;
+        std::string held;
+        std::uint64_t first;
+    };
+    const Case cases[] = {
+        {"from byte 0", partial_file, std::string(40, 'x'), 0},
+        {"from a byte between", partial_file, body.substr(0, 20) + std::string(20, 'x'), 20},
+        {"from byte 0, to a finished package too short", final_file, std::string(40, 'x'), 0},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(c.held_in, c.held);
+        server->set_rule(
+            kPath,
+            {.status = 206,
+             .omit_headers = {"Content-Range"},
+             .extra_headers = {{"Content-Range", "bytes " + std::to_string(c.first) + "-99/100"}},
+             .body = body.substr(c.first),
+             .ignore_range = true});
+        DownloadJob j = job();
+        EXPECT_TRUE(attempt(j)) << c.what;
+        EXPECT_EQ(last_range(), "bytes=40-") << c.what;
+        EXPECT_EQ(events(), (std::vector{ev(100, c.first, Downloading), ev(100, 100, Downloading),
+                                         ev(100, 100, Validating), ev(100, 100, Done)}))
+            << c.what;
+        EXPECT_EQ(read_file(final_file), body) << c.what;
+        EXPECT_FALSE(fs::exists(partial_file)) << c.what;
     }
 }
 

@@ -186,6 +186,13 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
              EXPECT_TRUE(m.set_system_radio_state(false));
          },
          {{"rfkill0", "0"}, {"rfkill1", "1"}}},
+        {"airplane mode was ended by hand and the radios went off again",
+         [this](RadioManager& m) {
+             std::ofstream(class_dir() / "rfkill0/soft") << "0\n";
+             std::ofstream(class_dir() / "rfkill1/soft") << "0\n";
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
         {"a reboot cleared the record",
          [this](RadioManager&) { fs::remove(record_); },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},

@@ -6,12 +6,18 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "common/os_error.h"
 
 namespace telvo::radio {
 
-Result<UniqueFd> lock_file(const std::filesystem::path& path) {
+FileLock::~FileLock() {
+    // Nothing is left to do when unlocking fails; the descriptor is closed all the same.
+    if (fd_.valid()) (void)::flock(fd_.get(), LOCK_UN);
+}
+
+Result<FileLock> lock_file(const std::filesystem::path& path) {
     // Read-only is enough to lock, and nothing is ever written. Non-blocking, so that a FIFO
     // put in its place cannot hold the caller; flock does not look at the flag.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
@@ -23,7 +29,7 @@ Result<UniqueFd> lock_file(const std::filesystem::path& path) {
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return os_error("lock", path, errno);
     }
-    return fd;
+    return FileLock(std::move(fd));
 }
 
 }  // namespace telvo::radio

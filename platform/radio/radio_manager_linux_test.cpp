@@ -2,10 +2,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "common/unique_fd.h"
+#include "platform/radio/file_lock.h"
 #include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
 #include "platform/radio/radio_record.h"
@@ -380,6 +383,37 @@ TEST_F(RfkillTest, ASecondCallerWaitsForTheFirstAndStartsFromWhatItLeft) {
         }
         EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "10") << radios_on;
     }
+}
+
+// A host that forks while a switch holds the lock hands its child a copy of the descriptor; the
+// next switch must not wait until that child ends. The child here only waits for the test to
+// let it go.
+TEST_F(RfkillTest, ADroppedLockIsFreeThoughAForkedChildHoldsItsDescriptor) {
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    UniqueFd gate_read(gate[0]);
+    UniqueFd gate_write(gate[1]);
+    pid_t child = -1;
+    {
+        const auto held = lock_file(lock());
+        ASSERT_TRUE(held) << held.error().message;
+        child = ::fork();
+        if (child == 0) {
+            ::close(gate[1]);
+            char byte = 0;
+            (void)!::read(gate[0], &byte, 1);
+            ::_exit(0);
+        }
+        ASSERT_NE(child, -1);
+    }
+    UniqueFd fresh(::open(lock().c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(fresh.valid());
+    const bool free = ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0;
+    const int err = errno;
+    gate_write.reset();
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(free) << "the child still holds the lock: " << std::strerror(err);
 }
 
 // The lock sits beside the record in a folder only root may write; still, what is found at its

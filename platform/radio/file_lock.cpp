@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/os_error.h"
+#include "platform/radio/owner_only_file.h"
 
 namespace telvo::radio {
 
@@ -25,7 +26,11 @@ Result<FileLock> lock_file(const std::filesystem::path& path) {
     if (!fd.valid()) return os_error("open the lock", path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return os_error("stat the lock", path, errno);
-    if (!S_ISREG(st.st_mode)) return Error{"the lock " + path.string() + " is not a file"};
+    // The lock is held to the record's rules: a file at its name that this layer could not
+    // have created was put there by someone else, who could hold it or remove it.
+    if (const auto why = why_not_owner_only(st)) {
+        return Error{"the lock " + path.string() + " " + std::string(*why)};
+    }
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return os_error("lock", path, errno);
     }

@@ -29,8 +29,9 @@ class FileLock {
 
 // Opens `path`, creating it owner-only (0600) when it is missing, and waits for flock's
 // exclusive lock on it: as long as another descriptor holds it, without a limit. A link at
-// `path` is never followed, and anything there but a regular file (a FIFO cannot make the
-// caller wait) is refused. Error with the path and the system's reason.
+// `path` is never followed, and anything there but an owner-only file of the effective user
+// with one name (see why_not_owner_only) is refused; a FIFO cannot make the caller wait. Error
+// with the path and the reason.
 Result<FileLock> lock_file(const std::filesystem::path& path);
 
 }  // namespace telvo::radio

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -417,14 +418,22 @@ TEST_F(RfkillTest, ADroppedLockIsFreeThoughAForkedChildHoldsItsDescriptor) {
 }
 
 // The lock sits beside the record in a folder only root may write; still, what is found at its
-// name is never followed nor waited on. Without the lock the radios still switch, and the
-// failure is reported.
-TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
+// name is never followed nor waited on, and a file there must be one this layer could have
+// created, as its record must. Without the lock the radios still switch, and the failure is
+// reported with the lock's path and why.
+TEST_F(RfkillTest, ALockThatIsNotAnOwnerOnlyFileIsReportedAndTheRadiosGoOff) {
     const fs::path target = root_ / "target";
+    const auto plant_lock = [this](fs::perms mode) {
+        std::ofstream(lock()) << "kept";
+        fs::permissions(lock(), mode);
+    };
+    const fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
     struct Case {
         const char* what;
         std::function<void()> plant;
-        bool target_exists;  // the link's target, which must stay as it was
+        std::string why;          // in the error
+        bool target_exists;       // the link's target or second name, which must stay as it was
+        bool needs_root = false;  // to give the lock to another user
     };
     const Case cases[] = {
         {"a link to a file",
@@ -432,11 +441,34 @@ TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
              std::ofstream(target) << "kept";
              fs::create_symlink(target, lock());
          },
-         true},
-        {"a link to nowhere", [&] { fs::create_symlink(target, lock()); }, false},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock().c_str(), 0600), 0); }, false},
+         std::strerror(ELOOP), true},
+        {"a link to nowhere", [&] { fs::create_symlink(target, lock()); }, std::strerror(ELOOP),
+         false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock().c_str(), 0600), 0); }, "is not a file", false},
+        {"a lock its group may read", [&] { plant_lock(owner_only | fs::perms::group_read); },
+         "group or others", false},
+        {"a lock others may read", [&] { plant_lock(owner_only | fs::perms::others_read); },
+         "group or others", false},
+        {"a lock with a second name",
+         [&] {
+             plant_lock(owner_only);
+             fs::create_hard_link(lock(), target);
+         },
+         "more than one name", true},
+        {"a lock of another user",
+         [&] {
+             plant_lock(owner_only);
+             ASSERT_EQ(::chown(lock().c_str(), 65534, 65534), 0);
+         },
+         "another user", false, true},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) {
+            ASSERT_TRUE(telvo::testing::tests_may_skip()) << c.what << ": needs root";
+            skipped = true;
+            continue;
+        }
         fs::remove_all(class_dir());
         fs::remove_all(record_.parent_path());
         fs::create_directories(record_.parent_path());
@@ -444,7 +476,12 @@ TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
         radio("rfkill0", "0\n", "wlan", "phy0");
         c.plant();
         const fs::file_type planted = fs::symlink_status(lock()).type();
-        EXPECT_FALSE(manager()->set_system_radio_state(false)) << c.what;
+        const Status status = manager()->set_system_radio_state(false);
+        EXPECT_FALSE(status) << c.what;
+        EXPECT_NE(status.error().message.find(lock().string()), std::string::npos)
+            << c.what << ": " << status.error().message;
+        EXPECT_NE(status.error().message.find(c.why), std::string::npos)
+            << c.what << ": " << status.error().message;
         EXPECT_EQ(soft("rfkill0"), "1") << c.what;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record_))) << c.what;
         EXPECT_EQ(fs::symlink_status(lock()).type(), planted) << c.what;
@@ -455,6 +492,7 @@ TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
             EXPECT_EQ(kept, "kept") << c.what << ": the lock went through the link";
         }
     }
+    if (skipped) GTEST_SKIP() << "the lock of another user needs root";
 }
 
 TEST_F(RfkillTest, SettingReportsADeviceThatCannotBeWrittenAndGoesOn) {

@@ -354,7 +354,9 @@ TEST_F(RfkillTest, ASecondCallerWaitsForTheFirstAndStartsFromWhatItLeft) {
 
         UniqueFd held(::open(lock().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_TRUE(held.valid());
-        ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+        // Held shared: a shared request of the switch would not wait for it, an exclusive one
+        // does.
+        ASSERT_EQ(::flock(held.get(), LOCK_SH), 0);
         std::atomic<pid_t> tid = 0;
         std::atomic<bool> done = false;
         Status result;

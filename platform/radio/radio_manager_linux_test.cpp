@@ -497,6 +497,23 @@ TEST_F(RfkillTest, ALockThatIsNotAnOwnerOnlyFileIsReportedAndTheRadiosGoOff) {
     if (skipped) GTEST_SKIP() << "the lock of another user needs root";
 }
 
+// A turn-on that could not restore every radio keeps the record, so that the next one, after
+// the repair, still brings back what the turn-off found rather than unblocking every radio.
+TEST_F(RfkillTest, ATurnOnThatCannotWriteARadioKeepsTheRecordForTheNext) {
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    radio("rfkill1", "1\n", "bluetooth", "hci0");
+    auto m = manager();
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    fs::remove(class_dir() / "rfkill1/soft");
+    fs::create_directories(class_dir() / "rfkill1/soft");  // a folder cannot be written
+    EXPECT_FALSE(m->set_system_radio_state(true));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record_))) << "the record was removed";
+    fs::remove(class_dir() / "rfkill1/soft");
+    std::ofstream(class_dir() / "rfkill1/soft") << "1\n";
+    ASSERT_TRUE(m->set_system_radio_state(true));
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "01");
+}
+
 TEST_F(RfkillTest, SettingReportsADeviceThatCannotBeWrittenAndGoesOn) {
     fs::create_directories(class_dir() / "rfkill0" / "soft");  // a folder cannot be written
     radio("rfkill1", "0\n");

@@ -48,15 +48,21 @@ bool write_all(int fd, std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string_view> why_not_owner_only(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return "is not a file";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "may be used by its group or others";
+    if (st.st_nlink != 1) return "has more than one name";
+    return std::nullopt;
+}
+
 std::optional<std::string> read_owner_only_file(const fs::path& path, std::size_t limit) {
     // Non-blocking, so that a FIFO put in its place cannot hold the caller.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::nullopt;
-    const bool ours = S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                      (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 && st.st_nlink == 1;
-    if (!ours || st.st_size < 0 || static_cast<std::size_t>(st.st_size) > limit) {
+    if (why_not_owner_only(st) || st.st_size < 0 || static_cast<std::size_t>(st.st_size) > limit) {
         return std::nullopt;
     }
     std::string text(limit + 1, '\0');

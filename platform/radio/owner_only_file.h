@@ -2,6 +2,8 @@
 // keeps its record of the radios' states in one, in a folder only root may write (/run).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,10 @@
 #include "common/result.h"
 
 namespace telvo::radio {
+
+// Why a file of status `st` is not what replace_owner_only_file writes: a regular file of the
+// effective user, with no permission for group or others, and one name. nullopt when it is.
+std::optional<std::string_view> why_not_owner_only(const struct stat& st);
 
 // The content of `path` when it is what replace_owner_only_file writes: a regular file (not a
 // link, nor a second name of another file) of the effective user that no one else may read or

@@ -1,8 +1,8 @@
 // rfkill backend: every /sys/class/rfkill/rfkill<N> is one radio; its `soft` attribute is 1
 // while it is soft-blocked. The radios count as on while any of them is not soft-blocked.
 // Turning them off blocks every radio after recording what each one was; a second turn-off
-// before the radios come on again only adds radios the record lacks. Turning them on brings
-// back the recorded states and forgets the record.
+// before the radios come on again only adds radios the record lacks, unless airplane mode was
+// ended meanwhile. Turning them on brings back the recorded states and forgets the record.
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -106,6 +106,21 @@ bool add_unrecorded(std::vector<RecordedRadio>& record, const std::vector<Record
     return added;
 }
 
+// Whether every radio that `record` holds as on is found on again. Then airplane mode was ended
+// since the record was written (the radios unblocked by hand, say), and the record no longer
+// tells what the radios were before this airplane mode. A recorded-on radio that is still off, or
+// gone, keeps the record: one radio turned on by hand, or one whose driver ignored the block,
+// does not end it. A record that holds no radio as on has nothing to bring back either.
+bool record_outlived(const std::vector<RecordedRadio>& record,
+                     const std::vector<RecordedRadio>& found) {
+    return std::all_of(record.begin(), record.end(), [&](const RecordedRadio& recorded) {
+        return recorded.soft_blocked ||
+               std::any_of(found.begin(), found.end(), [&](const RecordedRadio& now) {
+                   return now.radio == recorded.radio && !now.soft_blocked;
+               });
+    });
+}
+
 class RfkillRadioManager final : public RadioManager {
   public:
     RfkillRadioManager(fs::path class_dir, fs::path record)
@@ -159,16 +174,18 @@ class RfkillRadioManager final : public RadioManager {
 
     // Keeps in the record what turning the radios on is to bring back.
     Status keep_record(const std::vector<RecordedRadio>& found, bool any_on) {
-        if (auto kept = read_record()) {
-            // No turn-on has restored the record since an earlier turn-off wrote it, so it holds
-            // the radios as they were before airplane mode; what is found now may be a radio
-            // turned on by hand meanwhile, or one whose driver ignored the block.
+        auto kept = read_record();
+        if (kept && !record_outlived(*kept, found)) {
+            // Neither a turn-on nor the radios' coming on by hand has ended airplane mode since
+            // an earlier turn-off wrote the record, so it holds the radios as they were before
+            // it; what is found now may be a radio turned on by hand meanwhile, or one whose
+            // driver ignored the block.
             if (!add_unrecorded(*kept, found)) return Status::success();
             // On failure the older record stays: it is still right about each radio it holds.
             return replace_owner_only_file(record_, format_radio_record(*kept));
         }
         // With every radio off already, airplane mode is on already: what to bring back when
-        // it ends has not changed.
+        // it ends has not changed. A record that airplane mode outlived is replaced here.
         if (!any_on) return Status::success();
         Status recorded = replace_owner_only_file(record_, format_radio_record(found));
         // A file that does not count as a record now (a second name, say) may count later.

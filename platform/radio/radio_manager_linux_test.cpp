@@ -2,10 +2,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "common/unique_fd.h"
+#include "platform/radio/file_lock.h"
 #include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
 #include "platform/radio/radio_record.h"
@@ -186,6 +190,13 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
              EXPECT_TRUE(m.set_system_radio_state(false));
          },
          {{"rfkill0", "0"}, {"rfkill1", "1"}}},
+        {"airplane mode was ended by hand and the radios went off again",
+         [this](RadioManager& m) {
+             std::ofstream(class_dir() / "rfkill0/soft") << "0\n";
+             std::ofstream(class_dir() / "rfkill1/soft") << "0\n";
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}}},
         {"a reboot cleared the record",
          [this](RadioManager&) { fs::remove(record_); },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
@@ -343,7 +354,9 @@ TEST_F(RfkillTest, ASecondCallerWaitsForTheFirstAndStartsFromWhatItLeft) {
 
         UniqueFd held(::open(lock().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_TRUE(held.valid());
-        ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+        // Held shared: a shared request of the switch would not wait for it, an exclusive one
+        // does.
+        ASSERT_EQ(::flock(held.get(), LOCK_SH), 0);
         std::atomic<pid_t> tid = 0;
         std::atomic<bool> done = false;
         Status result;
@@ -375,15 +388,54 @@ TEST_F(RfkillTest, ASecondCallerWaitsForTheFirstAndStartsFromWhatItLeft) {
     }
 }
 
+// A host that forks while a switch holds the lock hands its child a copy of the descriptor; the
+// next switch must not wait until that child ends. The child here only waits for the test to
+// let it go.
+TEST_F(RfkillTest, ADroppedLockIsFreeThoughAForkedChildHoldsItsDescriptor) {
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    UniqueFd gate_read(gate[0]);
+    UniqueFd gate_write(gate[1]);
+    pid_t child = -1;
+    {
+        const auto held = lock_file(lock());
+        ASSERT_TRUE(held) << held.error().message;
+        child = ::fork();
+        if (child == 0) {
+            ::close(gate[1]);
+            char byte = 0;
+            (void)!::read(gate[0], &byte, 1);
+            ::_exit(0);
+        }
+        ASSERT_NE(child, -1);
+    }
+    UniqueFd fresh(::open(lock().c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(fresh.valid());
+    const bool free = ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0;
+    const int err = errno;
+    gate_write.reset();
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(free) << "the child still holds the lock: " << std::strerror(err);
+}
+
 // The lock sits beside the record in a folder only root may write; still, what is found at its
-// name is never followed nor waited on. Without the lock the radios still switch, and the
-// failure is reported.
-TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
+// name is never followed nor waited on, and a file there must be one this layer could have
+// created, as its record must. Without the lock the radios still switch, and the failure is
+// reported with the lock's path and why.
+TEST_F(RfkillTest, ALockThatIsNotAnOwnerOnlyFileIsReportedAndTheRadiosGoOff) {
     const fs::path target = root_ / "target";
+    const auto plant_lock = [this](fs::perms mode) {
+        std::ofstream(lock()) << "kept";
+        fs::permissions(lock(), mode);
+    };
+    const fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
     struct Case {
         const char* what;
         std::function<void()> plant;
-        bool target_exists;  // the link's target, which must stay as it was
+        std::string why;          // in the error
+        bool target_exists;       // the link's target or second name, which must stay as it was
+        bool needs_root = false;  // to give the lock to another user
     };
     const Case cases[] = {
         {"a link to a file",
@@ -391,11 +443,34 @@ TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
              std::ofstream(target) << "kept";
              fs::create_symlink(target, lock());
          },
-         true},
-        {"a link to nowhere", [&] { fs::create_symlink(target, lock()); }, false},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock().c_str(), 0600), 0); }, false},
+         std::strerror(ELOOP), true},
+        {"a link to nowhere", [&] { fs::create_symlink(target, lock()); }, std::strerror(ELOOP),
+         false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock().c_str(), 0600), 0); }, "is not a file", false},
+        {"a lock its group may read", [&] { plant_lock(owner_only | fs::perms::group_read); },
+         "group or others", false},
+        {"a lock others may read", [&] { plant_lock(owner_only | fs::perms::others_read); },
+         "group or others", false},
+        {"a lock with a second name",
+         [&] {
+             plant_lock(owner_only);
+             fs::create_hard_link(lock(), target);
+         },
+         "more than one name", true},
+        {"a lock of another user",
+         [&] {
+             plant_lock(owner_only);
+             ASSERT_EQ(::chown(lock().c_str(), 65534, 65534), 0);
+         },
+         "another user", false, true},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) {
+            ASSERT_TRUE(telvo::testing::tests_may_skip()) << c.what << ": needs root";
+            skipped = true;
+            continue;
+        }
         fs::remove_all(class_dir());
         fs::remove_all(record_.parent_path());
         fs::create_directories(record_.parent_path());
@@ -403,7 +478,12 @@ TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
         radio("rfkill0", "0\n", "wlan", "phy0");
         c.plant();
         const fs::file_type planted = fs::symlink_status(lock()).type();
-        EXPECT_FALSE(manager()->set_system_radio_state(false)) << c.what;
+        const Status status = manager()->set_system_radio_state(false);
+        EXPECT_FALSE(status) << c.what;
+        EXPECT_NE(status.error().message.find(lock().string()), std::string::npos)
+            << c.what << ": " << status.error().message;
+        EXPECT_NE(status.error().message.find(c.why), std::string::npos)
+            << c.what << ": " << status.error().message;
         EXPECT_EQ(soft("rfkill0"), "1") << c.what;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record_))) << c.what;
         EXPECT_EQ(fs::symlink_status(lock()).type(), planted) << c.what;
@@ -414,6 +494,24 @@ TEST_F(RfkillTest, ALockThatIsNotAFileIsReportedAndTheRadiosGoOff) {
             EXPECT_EQ(kept, "kept") << c.what << ": the lock went through the link";
         }
     }
+    if (skipped) GTEST_SKIP() << "the lock of another user needs root";
+}
+
+// A turn-on that could not restore every radio keeps the record, so that the next one, after
+// the repair, still brings back what the turn-off found rather than unblocking every radio.
+TEST_F(RfkillTest, ATurnOnThatCannotWriteARadioKeepsTheRecordForTheNext) {
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    radio("rfkill1", "1\n", "bluetooth", "hci0");
+    auto m = manager();
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    fs::remove(class_dir() / "rfkill1/soft");
+    fs::create_directories(class_dir() / "rfkill1/soft");  // a folder cannot be written
+    EXPECT_FALSE(m->set_system_radio_state(true));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record_))) << "the record was removed";
+    fs::remove(class_dir() / "rfkill1/soft");
+    std::ofstream(class_dir() / "rfkill1/soft") << "1\n";
+    ASSERT_TRUE(m->set_system_radio_state(true));
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "01");
 }
 
 TEST_F(RfkillTest, SettingReportsADeviceThatCannotBeWrittenAndGoesOn) {

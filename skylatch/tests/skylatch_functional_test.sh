@@ -51,6 +51,20 @@ expect_eq "Bluetooth on by hand: output" "$out" $'Old flight-mode state was: off
 "$host" "$lib" >/dev/null
 expect_eq "Bluetooth on by hand: Wi-Fi on, Bluetooth off" "$(softs)" "01"
 
+# Airplane mode ended by hand (both radios unblocked in the desktop's settings): the record no
+# longer describes the radios, so the next switch records them anew and the one after leaves
+# both on.
+radios 0 1
+"$host" "$lib" >/dev/null
+echo 0 >"$fixture/class/rfkill/rfkill0/soft"
+echo 0 >"$fixture/class/rfkill/rfkill1/soft"
+out=$("$host" "$lib")
+expect_eq "airplane mode ended by hand: output" "$out" $'Old flight-mode state was: off\nresult=0'
+expect_eq "airplane mode ended by hand: every device blocked" "$(softs)" "11"
+"$host" "$lib" >/dev/null
+expect_eq "airplane mode ended by hand: both on" "$(softs)" "00"
+[[ ! -e $record ]] || fail "airplane mode ended by hand: the record is kept"
+
 # A reboot clears the record: turning the radios on then unblocks all.
 "$host" "$lib" >/dev/null
 rm -f "$record"

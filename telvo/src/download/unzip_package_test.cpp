@@ -262,14 +262,19 @@ TEST_F(UnzipPackage, AnEntryThatDoesNotFitLeavesNoHalfFile) {
     }
 }
 
-// The descriptors of this process that stand for `file`, each with whether exec closes it.
-std::vector<bool> closed_on_exec(const struct stat& file) {
+// The descriptors of this process open on `file`, each with whether exec closes it. Read from
+// /proc, so that the descriptors of another thread are not touched.
+std::vector<bool> closed_on_exec(const fs::path& file) {
     std::vector<bool> found;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        const int fd = std::atoi(entry.path().filename().c_str());
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_dev != file.st_dev || st.st_ino != file.st_ino) continue;
-        found.push_back((::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) != file) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        unsigned long flags = 0;
+        while (info >> key && key != "flags:") info.ignore(256, '\n');
+        info >> std::oct >> flags;
+        found.push_back((flags & O_CLOEXEC) != 0);
     }
     return found;
 }
@@ -281,8 +286,7 @@ TEST_F(UnzipPackage, ThePackageIsNotHandedToProgramsStartedMeanwhile) {
     fs::create_directories(data);
     std::ofstream(package, std::ios::binary)
         << testing::build_zip({{.name = "setup.exe", .data = "installer"}});
-    struct stat package_file {};
-    ASSERT_EQ(::stat(package.c_str(), &package_file), 0);
+    const fs::path package_file = fs::canonical(package);
     // Declared first, so dropped last: the watch goes first and lets every open held go on.
     std::future<UnzipResult> running;
     UniqueFd watch(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC));

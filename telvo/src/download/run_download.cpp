@@ -191,8 +191,9 @@ Status Attempt::read_body(HttpStream& answer) {
 }
 
 Status Attempt::make_landing(std::uint64_t& held) {
-    // A size no disk holds must not fill the data folder's disk on every attempt. Going back to
-    // an earlier byte below frees what it drops, so what must fit is always the rest after held.
+    // A size no disk holds must not fill the data folder's disk on every attempt. What must fit
+    // is the rest after the bytes held, also when the answer goes back to an earlier byte: the
+    // cut below frees as much as the answer then brings again.
     const std::optional<std::uint64_t> space = free_space_of(file_.folder->fd());
     if (space && job_.total - held > *space) return Error{"the package does not fit on the disk"};
     if (!range_first_ || *range_first_ == held) return Status::success();

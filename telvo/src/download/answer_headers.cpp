@@ -1,20 +1,11 @@
 #include "telvo/src/download/answer_headers.h"
 
+#include "telvo/src/download/sha256_hex.h"
+
 namespace telvo {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
-
-// Range units compare without regard to letter case.
-bool is_bytes_unit(std::string_view unit) {
-    constexpr std::string_view kBytes = "bytes";
-    if (unit.size() != kBytes.size()) return false;
-    for (std::size_t i = 0; i < unit.size(); ++i) {
-        const char c = unit[i] >= 'A' && unit[i] <= 'Z' ? static_cast<char>(unit[i] + 32) : unit[i];
-        if (c != kBytes[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -51,7 +42,9 @@ std::optional<ContentRange> parse_content_range(std::string_view value) {
     // blanks between the two.
     const std::string_view before = value.substr(0, slash);
     const std::size_t unit_end = before.find_first_of(kBlanks);
-    if (unit_end == std::string_view::npos || !is_bytes_unit(before.substr(0, unit_end))) {
+    // Range units compare without regard to letter case.
+    if (unit_end == std::string_view::npos ||
+        !equal_ignoring_case(before.substr(0, unit_end), "bytes")) {
         return std::nullopt;
     }
     const std::string_view range = before.substr(before.find_last_of(kBlanks) + 1);

@@ -188,8 +188,10 @@ class RfkillRadioManager final : public RadioManager {
         // it ends has not changed. A record that airplane mode outlived is replaced here.
         if (!any_on) return Status::success();
         Status recorded = replace_owner_only_file(record_, format_radio_record(found));
+        // A record that airplane mode outlived still holds as off the radios that stayed off
+        // through it, which the next turn-on must leave off; without it every radio comes on.
         // A file that does not count as a record now (a second name, say) may count later.
-        if (!recorded) (void)remove_owner_only_file(record_);
+        if (!recorded && !kept) (void)remove_owner_only_file(record_);
         return recorded;
     }
 

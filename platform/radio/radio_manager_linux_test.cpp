@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -495,6 +496,59 @@ TEST_F(RfkillTest, ALockThatIsNotAnOwnerOnlyFileIsReportedAndTheRadiosGoOff) {
         }
     }
     if (skipped) GTEST_SKIP() << "the lock of another user needs root";
+}
+
+// A tmpfs of a few inodes, as /run is one and may run out of them; unmounted when dropped.
+// Mounting needs root.
+class FewInodes {
+  public:
+    explicit FewInodes(const fs::path& where) : path_(where) {
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "nr_inodes=16,mode=0700") == 0;
+        if (!mounted_) error_ = std::strerror(errno);
+    }
+    ~FewInodes() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    FewInodes(const FewInodes&) = delete;
+    FewInodes& operator=(const FewInodes&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+    // Creates empty files until no inode is left; false when something else stopped it.
+    bool fill() const {
+        for (int i = 0;; ++i) {
+            const fs::path file = path_ / ("filler" + std::to_string(i));
+            UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (!fd.valid()) return errno == ENOSPC;
+        }
+    }
+
+  private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// Airplane mode ended by hand, then a turn-off cannot write the new record. The old one is still
+// right about the radio that the user kept off the whole time: the next turn-on must leave it
+// off, not unblock every radio as it would with no record.
+TEST_F(RfkillTest, ARecordThatCannotBeRewrittenIsKept) {
+    const FewInodes run(record_.parent_path());
+    if (!run.mounted()) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << run.error();
+        GTEST_SKIP() << "cannot mount a tmpfs: " << run.error();
+    }
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    radio("rfkill1", "1\n", "bluetooth", "hci0");
+    auto m = manager();
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    ASSERT_TRUE(run.fill());
+    std::ofstream(class_dir() / "rfkill0/soft") << "0\n";
+    EXPECT_FALSE(m->set_system_radio_state(false)) << "the record could not be written";
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "11");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record_))) << "the record was removed";
+    ASSERT_TRUE(m->set_system_radio_state(true));
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "01");
 }
 
 // A turn-on that could not restore every radio keeps the record, so that the next one, after

@@ -169,13 +169,15 @@ TEST_F(RfkillTest, SettingWritesEveryDevice) {
     EXPECT_EQ(*m->get_system_radio_state(), true);
 }
 
-// Wi-Fi on and Bluetooth off when the radios go off; then something happens; then they come on.
+// Wi-Fi on and Bluetooth off (and WWAN off, where a case says so) when the radios go off; then
+// something happens; then they come on.
 TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
     struct Case {
         const char* meanwhile;
         std::function<void(RadioManager&)> happen;
         std::map<std::string, std::string> on;  // every radio's `soft` afterwards
         bool needs_root = false;                // to give the record to another user
+        bool wwan = false;                      // a third radio, off from the start
     };
     const auto write_record = [this](const std::string& text) {
         ASSERT_TRUE(replace_owner_only_file(record_, text));
@@ -198,6 +200,15 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
              EXPECT_TRUE(m.set_system_radio_state(false));
          },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"airplane mode was ended by hand with WWAN left off and the radios went off again",
+         [this](RadioManager& m) {
+             std::ofstream(class_dir() / "rfkill0/soft") << "0\n";
+             std::ofstream(class_dir() / "rfkill1/soft") << "0\n";
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}, {"rfkill2", "1"}},
+         false,
+         true},
         {"a reboot cleared the record",
          [this](RadioManager&) { fs::remove(record_); },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
@@ -265,6 +276,7 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         fs::remove_all(record_);
         radio("rfkill0", "0\n", "wlan", "phy0");
         radio("rfkill1", "1\n", "bluetooth", "hci0");
+        if (c.wwan) radio("rfkill2", "1\n", "wwan", "wwan0");
         auto m = manager();
         ASSERT_TRUE(m->set_system_radio_state(false)) << c.meanwhile;
         c.happen(*m);

@@ -401,6 +401,80 @@ TEST_F(RfkillTest, ASecondCallerWaitsForTheFirstAndStartsFromWhatItLeft) {
     }
 }
 
+// The open flags of each descriptor of this process that is open on `file`, by number, as the
+// kernel shows them in /proc/self/fdinfo. A descriptor closed meanwhile is left out.
+std::map<int, long> descriptors_on(const fs::path& file) {
+    const fs::path target = fs::weakly_canonical(file);
+    std::map<int, long> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) != target) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);) {
+            constexpr std::string_view key = "flags:";
+            if (line.compare(0, key.size(), key) != 0) continue;
+            found[std::stoi(entry.path().filename().string())] =
+                std::stol(line.substr(key.size()), nullptr, 8);
+        }
+    }
+    return found;
+}
+
+// Programs that the host starts must not inherit a radio's attribute or the lock. A FIFO in
+// place of a radio's `soft` holds each call in its read or its write while the test looks at
+// what it has open.
+TEST_F(RfkillTest, WhatReadingAndSettingOpenIsClosedOnExec) {
+    fs::create_directories(class_dir() / "rfkill0");
+    const fs::path fifo = class_dir() / "rfkill0/soft";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto m = manager();
+    // Waits until the call holds the FIFO open, and tells what it holds open on `file`.
+    const auto held_by_the_call = [&](int mine, const fs::path& file) {
+        const auto give_up = std::chrono::steady_clock::now() + telvo::testing::kHangLimit;
+        auto held = descriptors_on(fifo);
+        while (held.size() < 2 && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            held = descriptors_on(fifo);
+        }
+        held = descriptors_on(file);
+        held.erase(mine);
+        return held;
+    };
+    const auto expect_closed_on_exec = [](const std::map<int, long>& held, const char* what) {
+        EXPECT_FALSE(held.empty()) << what << " was not open";
+        for (const auto& [fd, flags] : held) {
+            EXPECT_NE(flags & O_CLOEXEC, 0) << what << " (descriptor " << fd << ")";
+        }
+    };
+
+    // Open for reading and writing, the FIFO lets the call open it at once; the read waits for
+    // the state.
+    UniqueFd ends(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(ends.valid());
+    Result<bool> state = Error{"not read"};
+    std::thread reader([&] { state = m->get_system_radio_state(); });
+    expect_closed_on_exec(held_by_the_call(ends.get(), fifo), "the radio read");
+    EXPECT_EQ(::write(ends.get(), "0\n", 2), 2);
+    ends.reset();  // the end of the file
+    reader.join();
+    EXPECT_TRUE(state && *state);
+
+    // A full FIFO holds the write; with no record, turning the radios on writes "0".
+    ends.reset(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(ends.valid());
+    std::string page(4096, 'x');
+    while (::write(ends.get(), page.data(), page.size()) > 0) {
+    }
+    Status set = Error{"not set"};
+    std::thread writer([&] { set = m->set_system_radio_state(true); });
+    expect_closed_on_exec(held_by_the_call(ends.get(), fifo), "the radio written");
+    expect_closed_on_exec(held_by_the_call(ends.get(), lock()), "the lock");
+    while (::read(ends.get(), page.data(), page.size()) > 0) {
+    }
+    writer.join();
+    EXPECT_TRUE(set) << set.error().message;
+}
+
 // A host that forks while a switch holds the lock hands its child a copy of the descriptor; the
 // next switch must not wait until that child ends. The child here only waits for the test to
 // let it go.

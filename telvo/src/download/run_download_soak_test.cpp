@@ -175,18 +175,39 @@ class DownloadOnSmallDisk : public DownloadSoak {
     const DownloadOptions options{data, kHangLimit, kHangLimit};
 };
 
-// Bytes held count towards the package: what must fit is only the rest.
+// Bytes held count towards the package: what must fit is only the rest. Also when the answer
+// goes back to byte 0 (a server that ignores the range): the cut to byte 0 frees as much as the
+// answer then brings again.
 TEST_F(DownloadOnSmallDisk, TheRestFitsBesideTheBytesHeld) {
-    fs::create_directories(data);
-    std::ofstream(data / "pkg.bin.unconfirmed", std::ios::binary)
-        << package.substr(0, kPackageSize * 2 / 3);
-    // Room for the rest (a third) and more, but not for the whole package again.
-    disk.fill(kPackageSize / 2);
-    ASSERT_LT(fs::space(data).available, kPackageSize);
+    const std::string whole =
+        "bytes 0-" + std::to_string(kPackageSize - 1) + "/" + std::to_string(kPackageSize);
+    struct Case {
+        const char* what;
+        ServerRule rule;
+    };
+    const Case cases[] = {
+        {"answered from the bytes held", {}},
+        {"answered from byte 0",
+         {.status = 206,
+          .omit_headers = {"Content-Range"},
+          .extra_headers = {{"Content-Range", whole}},
+          .ignore_range = true}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        std::ofstream(data / "pkg.bin.unconfirmed", std::ios::binary)
+            << package.substr(0, kPackageSize * 2 / 3);
+        // Room for the rest (a third) and more, but not for the whole package again.
+        disk.fill(kPackageSize / 2);
+        ASSERT_LT(fs::space(data).available, kPackageSize) << c.what;
+        server->set_rule(kPath, c.rule);
 
-    DownloadJob job = new_job();
-    EXPECT_TRUE(download_attempt(job, make_channel<bool>().second, options));
-    EXPECT_EQ(read_file(data / "pkg.bin"), package);
+        DownloadJob job = new_job();
+        EXPECT_TRUE(download_attempt(job, make_channel<bool>().second, options)) << c.what;
+        EXPECT_EQ(sha256_hex(read_file(data / "pkg.bin")), digest) << c.what;
+        disk.free();
+    }
 }
 
 // A file system that reports no size at all (ramfs, a tmpfs without a limit) cannot tell how

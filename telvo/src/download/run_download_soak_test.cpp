@@ -210,8 +210,8 @@ TEST_F(DownloadOnSmallDisk, TheRestFitsBesideTheBytesHeld) {
     }
 }
 
-// A file system that reports no size at all (ramfs, a tmpfs without a limit) cannot tell how
-// much room there is; the download goes on, and a write that fails stays the guard.
+// A tmpfs without a size limit reports no size at all: its room is the memory available, which
+// a small package fits in.
 TEST_F(DownloadOnSmallDisk, ADiskThatReportsNoSizeTakesThePackage) {
     SmallDisk unsized(tmp / "unsized", "0");
     expect_mounted(unsized);
@@ -223,6 +223,37 @@ TEST_F(DownloadOnSmallDisk, ADiskThatReportsNoSizeTakesThePackage) {
     EXPECT_TRUE(
         download_attempt(job, make_channel<bool>().second, {folder, kHangLimit, kHangLimit}));
     EXPECT_EQ(read_file(folder / "pkg.bin"), package);
+}
+
+// A file system in memory that reports no size (ramfs, a tmpfs without a limit) takes bytes until
+// the machine's memory runs out: its room is the memory available. A package announced larger
+// than that writes nothing and pauses, with the bytes held kept.
+TEST_F(DownloadOnSmallDisk, AnUnsizedDiskInMemoryHoldsNoMoreThanTheMemoryAvailable) {
+    SmallDisk unsized(tmp / "unsized", "0");
+    expect_mounted(unsized);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const fs::path folder = tmp / "unsized/data";
+    fs::create_directories(folder);
+    const std::string held = package.substr(0, 40);
+    std::ofstream(folder / "pkg.bin.unconfirmed", std::ios::binary) << held;
+    constexpr std::uint64_t kHuge = 9'999'999'999'999;  // about 9 TB
+    server->set_rule(
+        kPath, {.status = 206,
+                .omit_headers = {"Content-Length", "Content-Range"},
+                .extra_headers = {{"Content-Range", "bytes 40-" + std::to_string(kHuge - 1) + "/" +
+                                                        std::to_string(kHuge)}},
+                .body = std::string(256 * 1024, '\0'),
+                .ignore_range = true});
+
+    DownloadJob job = new_job();
+    const Status result =
+        download_attempt(job, make_channel<bool>().second, {folder, kHangLimit, kHangLimit});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "the package does not fit on the disk");
+    const std::vector<DownloadProgress> paused{{kHuge, 40, DownloadState::Downloading},
+                                               {kHuge, 40, DownloadState::Paused, false, true}};
+    EXPECT_EQ(app->take(), paused);
+    EXPECT_EQ(read_file(folder / "pkg.bin.unconfirmed"), held);
 }
 
 TEST_F(DownloadOnSmallDisk, APackageLargerThanTheFreeSpaceWaitsUntilSpaceIsFreed) {

@@ -175,22 +175,43 @@ class DownloadOnSmallDisk : public DownloadSoak {
     const DownloadOptions options{data, kHangLimit, kHangLimit};
 };
 
-// Bytes held count towards the package: what must fit is only the rest.
+// Bytes held count towards the package: what must fit is only the rest. Also when the answer
+// goes back to byte 0 (a server that ignores the range): the cut to byte 0 frees as much as the
+// answer then brings again.
 TEST_F(DownloadOnSmallDisk, TheRestFitsBesideTheBytesHeld) {
-    fs::create_directories(data);
-    std::ofstream(data / "pkg.bin.unconfirmed", std::ios::binary)
-        << package.substr(0, kPackageSize * 2 / 3);
-    // Room for the rest (a third) and more, but not for the whole package again.
-    disk.fill(kPackageSize / 2);
-    ASSERT_LT(fs::space(data).available, kPackageSize);
+    const std::string whole =
+        "bytes 0-" + std::to_string(kPackageSize - 1) + "/" + std::to_string(kPackageSize);
+    struct Case {
+        const char* what;
+        ServerRule rule;
+    };
+    const Case cases[] = {
+        {"answered from the bytes held", {}},
+        {"answered from byte 0",
+         {.status = 206,
+          .omit_headers = {"Content-Range"},
+          .extra_headers = {{"Content-Range", whole}},
+          .ignore_range = true}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        std::ofstream(data / "pkg.bin.unconfirmed", std::ios::binary)
+            << package.substr(0, kPackageSize * 2 / 3);
+        // Room for the rest (a third) and more, but not for the whole package again.
+        disk.fill(kPackageSize / 2);
+        ASSERT_LT(fs::space(data).available, kPackageSize) << c.what;
+        server->set_rule(kPath, c.rule);
 
-    DownloadJob job = new_job();
-    EXPECT_TRUE(download_attempt(job, make_channel<bool>().second, options));
-    EXPECT_EQ(read_file(data / "pkg.bin"), package);
+        DownloadJob job = new_job();
+        EXPECT_TRUE(download_attempt(job, make_channel<bool>().second, options)) << c.what;
+        EXPECT_EQ(sha256_hex(read_file(data / "pkg.bin")), digest) << c.what;
+        disk.free();
+    }
 }
 
-// A file system that reports no size at all (ramfs, a tmpfs without a limit) cannot tell how
-// much room there is; the download goes on, and a write that fails stays the guard.
+// A tmpfs without a size limit reports no size at all: its room is the memory available, which
+// a small package fits in.
 TEST_F(DownloadOnSmallDisk, ADiskThatReportsNoSizeTakesThePackage) {
     SmallDisk unsized(tmp / "unsized", "0");
     expect_mounted(unsized);
@@ -202,6 +223,37 @@ TEST_F(DownloadOnSmallDisk, ADiskThatReportsNoSizeTakesThePackage) {
     EXPECT_TRUE(
         download_attempt(job, make_channel<bool>().second, {folder, kHangLimit, kHangLimit}));
     EXPECT_EQ(read_file(folder / "pkg.bin"), package);
+}
+
+// A file system in memory that reports no size (ramfs, a tmpfs without a limit) takes bytes until
+// the machine's memory runs out: its room is the memory available. A package announced larger
+// than that writes nothing and pauses, with the bytes held kept.
+TEST_F(DownloadOnSmallDisk, AnUnsizedDiskInMemoryHoldsNoMoreThanTheMemoryAvailable) {
+    SmallDisk unsized(tmp / "unsized", "0");
+    expect_mounted(unsized);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const fs::path folder = tmp / "unsized/data";
+    fs::create_directories(folder);
+    const std::string held = package.substr(0, 40);
+    std::ofstream(folder / "pkg.bin.unconfirmed", std::ios::binary) << held;
+    constexpr std::uint64_t kHuge = 9'999'999'999'999;  // about 9 TB
+    server->set_rule(
+        kPath, {.status = 206,
+                .omit_headers = {"Content-Length", "Content-Range"},
+                .extra_headers = {{"Content-Range", "bytes 40-" + std::to_string(kHuge - 1) + "/" +
+                                                        std::to_string(kHuge)}},
+                .body = std::string(256 * 1024, '\0'),
+                .ignore_range = true});
+
+    DownloadJob job = new_job();
+    const Status result =
+        download_attempt(job, make_channel<bool>().second, {folder, kHangLimit, kHangLimit});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "the package does not fit on the disk");
+    const std::vector<DownloadProgress> paused{{kHuge, 40, DownloadState::Downloading},
+                                               {kHuge, 40, DownloadState::Paused, false, true}};
+    EXPECT_EQ(app->take(), paused);
+    EXPECT_EQ(read_file(folder / "pkg.bin.unconfirmed"), held);
 }
 
 TEST_F(DownloadOnSmallDisk, APackageLargerThanTheFreeSpaceWaitsUntilSpaceIsFreed) {

@@ -70,10 +70,15 @@ std::optional<std::uint64_t> free_space_of(int folder_fd, const SystemPaths& pat
     struct statvfs st {};
     struct statfs fs {};
     if (::fstatvfs(folder_fd, &st) != 0 || ::fstatfs(folder_fd, &fs) != 0) return std::nullopt;
-    const std::optional<std::string> meminfo = read_text(paths.proc / "meminfo");
     // The kinds are 32-bit magic numbers; f_type is a signed word on some architectures.
-    return free_space(st, static_cast<std::uint32_t>(fs.f_type),
-                      meminfo ? parse_mem_available(*meminfo) : std::nullopt);
+    const auto kind = static_cast<std::uint32_t>(fs.f_type);
+    // Only a file system in memory that reports no size needs the memory available.
+    std::optional<std::uint64_t> memory;
+    if (st.f_blocks == 0 && in_memory(kind)) {
+        const std::optional<std::string> meminfo = read_text(paths.proc / "meminfo");
+        if (meminfo) memory = parse_mem_available(*meminfo);
+    }
+    return free_space(st, kind, memory);
 }
 
 }  // namespace telvo

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -30,6 +29,7 @@
 #include "platform/radio/rfkill_state.h"
 #include "tests/fixtures/may_skip.h"
 #include "tests/fixtures/time_limits.h"
+#include "tests/fixtures/tmpfs_mount.h"
 
 namespace telvo::radio {
 namespace {
@@ -584,42 +584,21 @@ TEST_F(RfkillTest, ALockThatIsNotAnOwnerOnlyFileIsReportedAndTheRadiosGoOff) {
     if (skipped) GTEST_SKIP() << "the lock of another user needs root";
 }
 
-// A tmpfs of a few inodes, as /run is one and may run out of them; unmounted when dropped.
-// Mounting needs root.
-class FewInodes {
-  public:
-    explicit FewInodes(const fs::path& where) : path_(where) {
-        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "nr_inodes=16,mode=0700") == 0;
-        if (!mounted_) error_ = std::strerror(errno);
+// Creates empty files in `folder` until no inode is left; false when something else stopped it.
+bool use_every_inode(const fs::path& folder) {
+    for (int i = 0;; ++i) {
+        const fs::path file = folder / ("filler" + std::to_string(i));
+        UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd.valid()) return errno == ENOSPC;
     }
-    ~FewInodes() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    FewInodes(const FewInodes&) = delete;
-    FewInodes& operator=(const FewInodes&) = delete;
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-
-    // Creates empty files until no inode is left; false when something else stopped it.
-    bool fill() const {
-        for (int i = 0;; ++i) {
-            const fs::path file = path_ / ("filler" + std::to_string(i));
-            UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (!fd.valid()) return errno == ENOSPC;
-        }
-    }
-
-  private:
-    fs::path path_;
-    bool mounted_ = false;
-    std::string error_;
-};
+}
 
 // Airplane mode ended by hand, then a turn-off cannot write the new record. The old one is still
 // right about the radio that the user kept off the whole time: the next turn-on must leave it
 // off, not unblock every radio as it would with no record.
 TEST_F(RfkillTest, ARecordThatCannotBeRewrittenIsKept) {
-    const FewInodes run(record_.parent_path());
+    // A tmpfs of a few inodes, as /run is one and may run out of them.
+    const telvo::testing::TmpfsMount run(record_.parent_path(), "nr_inodes=16,mode=0700");
     if (!run.mounted()) {
         ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << run.error();
         GTEST_SKIP() << "cannot mount a tmpfs: " << run.error();
@@ -628,7 +607,7 @@ TEST_F(RfkillTest, ARecordThatCannotBeRewrittenIsKept) {
     radio("rfkill1", "1\n", "bluetooth", "hci0");
     auto m = manager();
     ASSERT_TRUE(m->set_system_radio_state(false));
-    ASSERT_TRUE(run.fill());
+    ASSERT_TRUE(use_every_inode(run.path()));
     std::ofstream(class_dir() / "rfkill0/soft") << "0\n";
     EXPECT_FALSE(m->set_system_radio_state(false)) << "the record could not be written";
     EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "11");

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/radio/attribute_file.h"
 #include "platform/radio/file_lock.h"
 #include "platform/radio/owner_only_file.h"
 #include "platform/radio/radio_manager.h"
@@ -32,15 +32,8 @@ struct Radio {
     RadioIdentity id;
 };
 
-// The start of a small sysfs attribute; "" when it cannot be read. The stream's read takes the
-// error of a file that cannot be read (a folder) as a failed read, not an exception.
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file);
-    std::string text(4096, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(in.bad() ? 0 : static_cast<std::size_t>(in.gcount()));
-    return text;
-}
+// The start of a small sysfs attribute; "" when it cannot be read.
+std::string read_text(const fs::path& file) { return read_attribute_file(file, 4096); }
 
 // An rfkill attribute without the kernel's line break; "" when it cannot be read.
 std::string read_attribute(const fs::path& file) {
@@ -80,11 +73,8 @@ std::vector<Radio> rfkill_radios(const fs::path& class_dir) {
 Status write_soft_blocked(const std::vector<Radio>& radios, const std::vector<bool>& blocked) {
     Status result;
     for (std::size_t i = 0; i < radios.size(); ++i) {
-        const fs::path file = radios[i].dir / "soft";
-        std::ofstream out(file);
-        out << (blocked[i] ? "1" : "0");
-        out.flush();
-        if (!out && result) result = Error{"cannot write " + file.string()};
+        Status written = write_attribute_file(radios[i].dir / "soft", blocked[i] ? "1" : "0");
+        if (!written && result) result = std::move(written);
     }
     return result;
 }
@@ -188,8 +178,10 @@ class RfkillRadioManager final : public RadioManager {
         // it ends has not changed. A record that airplane mode outlived is replaced here.
         if (!any_on) return Status::success();
         Status recorded = replace_owner_only_file(record_, format_radio_record(found));
+        // A record that airplane mode outlived still holds as off the radios that stayed off
+        // through it, which the next turn-on must leave off; without it every radio comes on.
         // A file that does not count as a record now (a second name, say) may count later.
-        if (!recorded) (void)remove_owner_only_file(record_);
+        if (!recorded && !kept) (void)remove_owner_only_file(record_);
         return recorded;
     }
 

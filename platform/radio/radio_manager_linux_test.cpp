@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -168,13 +169,15 @@ TEST_F(RfkillTest, SettingWritesEveryDevice) {
     EXPECT_EQ(*m->get_system_radio_state(), true);
 }
 
-// Wi-Fi on and Bluetooth off when the radios go off; then something happens; then they come on.
+// Wi-Fi on and Bluetooth off (and WWAN off, where a case says so) when the radios go off; then
+// something happens; then they come on.
 TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
     struct Case {
         const char* meanwhile;
         std::function<void(RadioManager&)> happen;
         std::map<std::string, std::string> on;  // every radio's `soft` afterwards
         bool needs_root = false;                // to give the record to another user
+        bool wwan = false;                      // a third radio, off from the start
     };
     const auto write_record = [this](const std::string& text) {
         ASSERT_TRUE(replace_owner_only_file(record_, text));
@@ -197,6 +200,15 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
              EXPECT_TRUE(m.set_system_radio_state(false));
          },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
+        {"airplane mode was ended by hand with WWAN left off and the radios went off again",
+         [this](RadioManager& m) {
+             std::ofstream(class_dir() / "rfkill0/soft") << "0\n";
+             std::ofstream(class_dir() / "rfkill1/soft") << "0\n";
+             EXPECT_TRUE(m.set_system_radio_state(false));
+         },
+         {{"rfkill0", "0"}, {"rfkill1", "0"}, {"rfkill2", "1"}},
+         false,
+         true},
         {"a reboot cleared the record",
          [this](RadioManager&) { fs::remove(record_); },
          {{"rfkill0", "0"}, {"rfkill1", "0"}}},
@@ -264,6 +276,7 @@ TEST_F(RfkillTest, TurningTheRadiosOnBringsBackWhatTurningThemOffFound) {
         fs::remove_all(record_);
         radio("rfkill0", "0\n", "wlan", "phy0");
         radio("rfkill1", "1\n", "bluetooth", "hci0");
+        if (c.wwan) radio("rfkill2", "1\n", "wwan", "wwan0");
         auto m = manager();
         ASSERT_TRUE(m->set_system_radio_state(false)) << c.meanwhile;
         c.happen(*m);
@@ -388,6 +401,80 @@ TEST_F(RfkillTest, ASecondCallerWaitsForTheFirstAndStartsFromWhatItLeft) {
     }
 }
 
+// The open flags of each descriptor of this process that is open on `file`, by number, as the
+// kernel shows them in /proc/self/fdinfo. A descriptor closed meanwhile is left out.
+std::map<int, long> descriptors_on(const fs::path& file) {
+    const fs::path target = fs::weakly_canonical(file);
+    std::map<int, long> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) != target) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);) {
+            constexpr std::string_view key = "flags:";
+            if (line.compare(0, key.size(), key) != 0) continue;
+            found[std::stoi(entry.path().filename().string())] =
+                std::stol(line.substr(key.size()), nullptr, 8);
+        }
+    }
+    return found;
+}
+
+// Programs that the host starts must not inherit a radio's attribute or the lock. A FIFO in
+// place of a radio's `soft` holds each call in its read or its write while the test looks at
+// what it has open.
+TEST_F(RfkillTest, WhatReadingAndSettingOpenIsClosedOnExec) {
+    fs::create_directories(class_dir() / "rfkill0");
+    const fs::path fifo = class_dir() / "rfkill0/soft";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto m = manager();
+    // Waits until the call holds the FIFO open, and tells what it holds open on `file`.
+    const auto held_by_the_call = [&](int mine, const fs::path& file) {
+        const auto give_up = std::chrono::steady_clock::now() + telvo::testing::kHangLimit;
+        auto held = descriptors_on(fifo);
+        while (held.size() < 2 && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            held = descriptors_on(fifo);
+        }
+        held = descriptors_on(file);
+        held.erase(mine);
+        return held;
+    };
+    const auto expect_closed_on_exec = [](const std::map<int, long>& held, const char* what) {
+        EXPECT_FALSE(held.empty()) << what << " was not open";
+        for (const auto& [fd, flags] : held) {
+            EXPECT_NE(flags & O_CLOEXEC, 0) << what << " (descriptor " << fd << ")";
+        }
+    };
+
+    // Open for reading and writing, the FIFO lets the call open it at once; the read waits for
+    // the state.
+    UniqueFd ends(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(ends.valid());
+    Result<bool> state = Error{"not read"};
+    std::thread reader([&] { state = m->get_system_radio_state(); });
+    expect_closed_on_exec(held_by_the_call(ends.get(), fifo), "the radio read");
+    EXPECT_EQ(::write(ends.get(), "0\n", 2), 2);
+    ends.reset();  // the end of the file
+    reader.join();
+    EXPECT_TRUE(state && *state);
+
+    // A full FIFO holds the write; with no record, turning the radios on writes "0".
+    ends.reset(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(ends.valid());
+    std::string page(4096, 'x');
+    while (::write(ends.get(), page.data(), page.size()) > 0) {
+    }
+    Status set = Error{"not set"};
+    std::thread writer([&] { set = m->set_system_radio_state(true); });
+    expect_closed_on_exec(held_by_the_call(ends.get(), fifo), "the radio written");
+    expect_closed_on_exec(held_by_the_call(ends.get(), lock()), "the lock");
+    while (::read(ends.get(), page.data(), page.size()) > 0) {
+    }
+    writer.join();
+    EXPECT_TRUE(set) << set.error().message;
+}
+
 // A host that forks while a switch holds the lock hands its child a copy of the descriptor; the
 // next switch must not wait until that child ends. The child here only waits for the test to
 // let it go.
@@ -495,6 +582,59 @@ TEST_F(RfkillTest, ALockThatIsNotAnOwnerOnlyFileIsReportedAndTheRadiosGoOff) {
         }
     }
     if (skipped) GTEST_SKIP() << "the lock of another user needs root";
+}
+
+// A tmpfs of a few inodes, as /run is one and may run out of them; unmounted when dropped.
+// Mounting needs root.
+class FewInodes {
+  public:
+    explicit FewInodes(const fs::path& where) : path_(where) {
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "nr_inodes=16,mode=0700") == 0;
+        if (!mounted_) error_ = std::strerror(errno);
+    }
+    ~FewInodes() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    FewInodes(const FewInodes&) = delete;
+    FewInodes& operator=(const FewInodes&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+    // Creates empty files until no inode is left; false when something else stopped it.
+    bool fill() const {
+        for (int i = 0;; ++i) {
+            const fs::path file = path_ / ("filler" + std::to_string(i));
+            UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (!fd.valid()) return errno == ENOSPC;
+        }
+    }
+
+  private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// Airplane mode ended by hand, then a turn-off cannot write the new record. The old one is still
+// right about the radio that the user kept off the whole time: the next turn-on must leave it
+// off, not unblock every radio as it would with no record.
+TEST_F(RfkillTest, ARecordThatCannotBeRewrittenIsKept) {
+    const FewInodes run(record_.parent_path());
+    if (!run.mounted()) {
+        ASSERT_TRUE(telvo::testing::tests_may_skip()) << "cannot mount a tmpfs: " << run.error();
+        GTEST_SKIP() << "cannot mount a tmpfs: " << run.error();
+    }
+    radio("rfkill0", "0\n", "wlan", "phy0");
+    radio("rfkill1", "1\n", "bluetooth", "hci0");
+    auto m = manager();
+    ASSERT_TRUE(m->set_system_radio_state(false));
+    ASSERT_TRUE(run.fill());
+    std::ofstream(class_dir() / "rfkill0/soft") << "0\n";
+    EXPECT_FALSE(m->set_system_radio_state(false)) << "the record could not be written";
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "11");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record_))) << "the record was removed";
+    ASSERT_TRUE(m->set_system_radio_state(true));
+    EXPECT_EQ(soft("rfkill0") + soft("rfkill1"), "01");
 }
 
 // A turn-on that could not restore every radio keeps the record, so that the next one, after

@@ -28,6 +28,20 @@ namespace {
 // measured about twice as fast on loopback as 1 MiB socket reads.
 constexpr std::size_t kSocketReceiveSize = 64 * 1024;
 
+// Every attempt's last word to the page. One that ended without its own closing event (done, a
+// pause, a failed check) pauses with the bytes held: after a lost connection, a refused request
+// or a server that is down, the row would otherwise go on showing a download that no longer
+// runs, and no click would lead on. Then every stop still waiting is taken: each asked to pause
+// a download that has ended now, and one left queued would pause the next attempt (a resume
+// clicked once) as soon as it reads.
+void end_attempt(DownloadJob& job, bool closed, Receiver<bool>& stop) {
+    if (!closed) {
+        emit_progress(job, {job.total, job.progress->get(), DownloadState::Paused, false, true});
+    }
+    while (stop.try_recv()) {
+    }
+}
+
 class Attempt {
   public:
     Attempt(DownloadJob& job, Receiver<bool> stop, PartialFile file, const DownloadOptions& options)
@@ -44,9 +58,11 @@ class Attempt {
     Attempt(const Attempt&) = delete;
     Attempt& operator=(const Attempt&) = delete;
 
+    // The attempt, then its end (end_attempt).
     Status run();
 
   private:
+    Status attempt();
     void emit() { emit_progress(job_, payload_); }
     Result<std::unique_ptr<HttpStream>> send_request();
     Status take_answer_head(const HttpStream& answer);
@@ -57,8 +73,6 @@ class Attempt {
     Status make_landing(std::uint64_t& held);
     // A pause the page can resume: the file held stays for a later attempt.
     void emit_pause();
-    // Ends the attempt before the read loop with a pause, which answers one waiting stop.
-    Status end_early(std::string reason);
     Status check();
 
     DownloadJob& job_;
@@ -69,13 +83,26 @@ class Attempt {
     DownloadProgress payload_;
     // Hashes the file held while the body arrives, so that the check need not read it again.
     std::optional<FileDigest> digest_;
-    // Where the answer's range starts, when it names one.
+    // Where the answer's bytes start, when it tells.
     std::optional<std::uint64_t> range_first_;
+    // The page has been told how the attempt ended.
+    bool closed_ = false;
 };
 
 Status Attempt::run() {
+    Status outcome = attempt();
+    // Bytes still in the writer reach the file before the page is told: the attempt it may
+    // start next takes the file's size for the bytes held.
+    digest_.reset();
+    file_.close();
+    end_attempt(job_, closed_, stop_);
+    return outcome;
+}
+
+Status Attempt::attempt() {
     if (job_.done) {
         payload_.background = DownloadState::Done;
+        closed_ = true;
         emit();
         return Status::success();
     }
@@ -84,17 +111,21 @@ Status Attempt::run() {
     Result<std::unique_ptr<HttpStream>> answer = send_request();
     if (!answer) return answer.error();
     HttpStream& stream = **answer;
+    const int status = stream.status();
+    // A refused answer's head tells about an error page, not the package: its size and entity
+    // tag would spoil the next attempt (its If-Range above all).
+    if (status != 416 && (status < 200 || status > 299)) return Error{std::to_string(status)};
     if (Status head = take_answer_head(stream); !head) return head;
     if (!file_.has_writer()) return Error{"cannot open " + file_.partial_path.string()};
 
-    const int status = stream.status();
     if (status == 416) {
         payload_.total = job_.total;
         payload_.ongoing = job_.progress->get();
         emit();
         return check();
     }
-    if (status < 200 || status > 299) return Error{std::to_string(status)};
+    // Without a range, an answer carries the package from its first byte, whatever was asked.
+    if (status != 206 && !range_first_) range_first_ = 0;
     if (Status body = read_body(stream); !body) return body;
     return check();
 }
@@ -144,7 +175,7 @@ Status Attempt::read_body(HttpStream& answer) {
     payload_.total = job_.total;
     payload_.ongoing = held;
     emit();
-    if (!landing) return end_early(landing.error().message);
+    if (!landing) return landing;
     if (held == job_.total) return Status::success();
 
     payload_.background = DownloadState::Downloading;
@@ -213,17 +244,10 @@ Status Attempt::make_landing(std::uint64_t& held) {
     return Status::success();
 }
 
-Status Attempt::end_early(std::string reason) {
-    emit_pause();
-    // The pause the page shows now is the one a stop clicked meanwhile asked for; left queued,
-    // that stop would pause the resume that follows at once.
-    (void)stop_.try_recv();
-    return Error{std::move(reason)};
-}
-
 void Attempt::emit_pause() {
     payload_.background = DownloadState::Paused;
     payload_.resumable = true;
+    closed_ = true;
     emit();
 }
 
@@ -244,6 +268,7 @@ Status Attempt::check() {
         }
         job_.done = true;
         payload_.background = DownloadState::Done;
+        closed_ = true;
         emit();
         return Status::success();
     }
@@ -254,6 +279,7 @@ Status Attempt::check() {
     payload_.ongoing = 0;
     payload_.background = DownloadState::Paused;
     payload_.corrupted = true;
+    closed_ = true;
     emit();
     return Error{"corrupted"};
 }
@@ -262,7 +288,10 @@ Status Attempt::check() {
 
 Status download_attempt(DownloadJob& job, Receiver<bool> stop, const DownloadOptions& options) {
     const std::optional<std::string> name = url_file_name(job.url);
-    if (!name) return Error{"the URL names no file"};
+    if (!name) {
+        end_attempt(job, false, stop);
+        return Error{"the URL names no file"};
+    }
     Attempt attempt(job, std::move(stop), PartialFile(options.data_folder, *name), options);
     return attempt.run();
 }

@@ -4,6 +4,9 @@
 // ranged GET, writes what arrives, reports every step as a progress event, stops when a `true`
 // is waiting on `stop` before a read, and at the end checks the SHA-256 digest of the whole file
 // against the job's checksum. Only a file that passed the check ever carries the final name.
+// Its last event is always one the page can act on: "Done", the corrupted pause of a failed
+// check, or a resumable pause with the bytes held kept (also after a failure of any kind); and it
+// takes every stop still waiting when it ends.
 //
 // Runs on the caller's thread and blocks it. The job's `progress` cell is held for writing while
 // the body is read.

@@ -176,34 +176,38 @@ TEST_F(RunDownload, AnEmptyPackageDownloads) {
 }
 
 TEST_F(RunDownload, ResumesFromAPartialFile) {
-    fs::create_directories(data);
-    write_file(partial_file, body.substr(0, 40));
-    DownloadJob j = job();
-    EXPECT_TRUE(attempt(j));
-    EXPECT_EQ(last_range(), "bytes=40-");
-    EXPECT_EQ(events(), (std::vector{ev(100, 40, Downloading), ev(100, 100, Downloading),
-                                     ev(100, 100, Validating), ev(100, 100, Done)}));
-    EXPECT_EQ(read_file(final_file), body);
+    // The last row is answered with the one-byte range "bytes 99-99/100".
+    for (const std::uint64_t held : {40, 99}) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(partial_file, body.substr(0, held));
+        DownloadJob j = job();
+        EXPECT_TRUE(attempt(j)) << held;
+        EXPECT_EQ(last_range(), "bytes=" + std::to_string(held) + "-");
+        EXPECT_EQ(events(), (std::vector{ev(100, held, Downloading), ev(100, 100, Downloading),
+                                         ev(100, 100, Validating), ev(100, 100, Done)}))
+            << held;
+        EXPECT_EQ(read_file(final_file), body) << held;
+    }
 }
 
-TEST_F(RunDownload, AServerIgnoringRangeCorruptsThenRestarts) {
-    fs::create_directories(data);
-    write_file(partial_file, body.substr(0, 40));
-    server->set_rule(kPath, {.ignore_range = true});
-    DownloadJob j = job();
-    EXPECT_FALSE(attempt(j));
-    // Nothing past the announced size is written.
-    EXPECT_EQ(events(),
-              (std::vector{ev(100, 40, Downloading), ev(100, 100, Downloading),
-                           ev(100, 100, Paused, false, true), ev(100, 100, Validating, false, true),
-                           ev(100, 0, Paused, true, true)}));
-    EXPECT_FALSE(fs::exists(partial_file));
-    EXPECT_FALSE(fs::exists(final_file));
-
-    server->clear_rules();
-    EXPECT_TRUE(attempt(j));
-    EXPECT_EQ(last_range(), "bytes=0-");
-    EXPECT_EQ(read_file(final_file), body);
+// A server that ignores Range answers a resume with the whole package: it replaces the bytes
+// held, here wrong ones, so that the attempt finishes.
+TEST_F(RunDownload, AServerIgnoringRangeSendsThePackageFromItsFirstByte) {
+    for (const fs::path& held_in : {partial_file, final_file}) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(held_in, std::string(40, 'x'));
+        server->set_rule(kPath, {.ignore_range = true});
+        DownloadJob j = job();
+        EXPECT_TRUE(attempt(j)) << held_in;
+        EXPECT_EQ(last_range(), "bytes=40-") << held_in;
+        EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 100, Downloading),
+                                         ev(100, 100, Validating), ev(100, 100, Done)}))
+            << held_in;
+        EXPECT_EQ(read_file(final_file), body) << held_in;
+        EXPECT_FALSE(fs::exists(partial_file)) << held_in;
+    }
 }
 
 TEST_F(RunDownload, ABodyEndingShortFailsTheCheck) {
@@ -380,6 +384,28 @@ TEST_F(RunDownload, AResumeAnsweredFromAnEarlierByteGoesOnFromThere) {
     }
 }
 
+// A finished package too short, answered from byte 0: it is set aside before the cut, so a stop
+// that ends the attempt before the first byte leaves no cut file under the final name.
+TEST_F(RunDownload, AFinishedPackageCutBackNeverKeepsItsName) {
+    fs::create_directories(data);
+    write_file(final_file, body.substr(0, 40));
+    server->set_rule(kPath, {.status = 206,
+                             .omit_headers = {"Content-Range"},
+                             .extra_headers = {{"Content-Range", "bytes 0-99/100"}},
+                             .ignore_range = true});
+    auto [stop_tx, stop_rx] = make_channel<bool>();
+    stop_tx.send(true);
+    DownloadJob j = job();
+    EXPECT_FALSE(download_attempt(j, stop_rx, options()));
+    EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 0, Paused, false, true)}));
+    EXPECT_FALSE(fs::exists(final_file));
+    EXPECT_EQ(read_file(partial_file), "");
+
+    server->clear_rules();
+    EXPECT_TRUE(download_attempt(j, stop_rx, options()));
+    EXPECT_EQ(read_file(final_file), body);
+}
+
 // Something that is no regular file at the partial or the final name is never written into
 // nor taken for the package: at the partial name the attempt cannot hold a file; at the final
 // name the package is downloaded beside it and takes its name.
@@ -410,7 +436,7 @@ TEST_F(RunDownload, WhatIsNoRegularFileIsNeverThePackagesFile) {
         const Status result = attempt(j);
         if (c.at == partial_file) {
             EXPECT_FALSE(result) << c.what;
-            EXPECT_EQ(app->take(), std::vector<DownloadProgress>{}) << c.what;
+            EXPECT_EQ(app->take(), std::vector{ev(100, 0, Paused, false, true)}) << c.what;
             EXPECT_FALSE(fs::is_regular_file(partial_file)) << c.what;
             EXPECT_FALSE(fs::exists(final_file)) << c.what;
         } else {
@@ -564,15 +590,66 @@ TEST_F(RunDownload, AQueuedStopPausesAtTheFirstRead) {
     EXPECT_EQ(stop_rx.try_recv(), std::nullopt);
 }
 
-TEST_F(RunDownload, AQueuedStopWaitsWhenNoBodyIsRead) {
+// A stop queued before an attempt that reads no body and fails its check is taken with it: the
+// 重试 that follows runs to the end.
+TEST_F(RunDownload, AStopQueuedBehindAFailedCheckEndsWithIt) {
     fs::create_directories(data);
-    write_file(partial_file, body);
+    write_file(partial_file, std::string(100, 'x'));
     auto [stop_tx, stop_rx] = make_channel<bool>();
     stop_tx.send(true);
     DownloadJob j = job();
+    EXPECT_FALSE(download_attempt(j, stop_rx, options()));
+    EXPECT_EQ(events(), (std::vector{ev(100, 100, Downloading), ev(100, 100, Validating),
+                                     ev(100, 0, Paused, true)}));
     EXPECT_TRUE(download_attempt(j, stop_rx, options()));
-    EXPECT_EQ(events().back(), ev(100, 100, Done));
-    EXPECT_EQ(stop_rx.try_recv(), std::optional<bool>(true));
+    EXPECT_EQ(last_range(), "bytes=0-");
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+// Sends two stops once the first piece of the body is written, as a double click on the
+// percentage does, while the rest of the body is held back; then lets it go.
+class DoubleClickAtFirstPiece : public testing::RecordingApp {
+  public:
+    DoubleClickAtFirstPiece(Sender<bool> stop, UpdateServer& server)
+        : stop_(std::move(stop)), server_(server) {}
+    bool emit_all(std::string_view event, std::string payload) override {
+        const bool ok = RecordingApp::emit_all(event, std::move(payload));
+        if (!clicked_ && peek().back().ongoing > 0) {
+            clicked_ = true;
+            stop_.send(true);
+            stop_.send(true);
+            server_.release(kPath);
+        }
+        return ok;
+    }
+
+  private:
+    Sender<bool> stop_;
+    UpdateServer& server_;
+    bool clicked_ = false;
+};
+
+TEST_F(RunDownload, ADoubleClickedStopPausesOnceAndOneClickResumes) {
+    auto [stop_tx, stop_rx] = make_channel<bool>();
+    auto clicker = std::make_shared<DoubleClickAtFirstPiece>(stop_tx, *server);
+    server->set_rule(kPath, {.chunk_bytes = 10});
+    server->gate_body(kPath);
+    DownloadJob j(server->url() + kPath, sha256_hex(body), EVENT_BH, clicker);
+    const Status result = download_attempt(j, stop_rx, options());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "paused");
+    const auto seen = collapse_chunks(clicker->take());
+    ASSERT_EQ(seen.size(), 3u) << describe(seen);
+    const std::uint64_t held = seen[1].ongoing;
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(held, 100u);
+    EXPECT_EQ(seen[2], ev(100, held, Paused, false, true));
+
+    server->clear_rules();
+    EXPECT_TRUE(download_attempt(j, stop_rx, options()));
+    EXPECT_EQ(last_range(), "bytes=" + std::to_string(held) + "-");
+    EXPECT_EQ(read_file(final_file), body);
+    EXPECT_EQ(clicker->take().back(), ev(100, 100, Done));
 }
 
 // Sends a stop the moment it sees a chunk event that completes the package.
@@ -617,14 +694,17 @@ TEST_F(RunDownload, AFalseStopChangesNothing) {
     EXPECT_TRUE(j.done);
 }
 
-TEST_F(RunDownload, AChangedEntityTagEndsTheAttempt) {
+TEST_F(RunDownload, AChangedEntityTagPausesWithTheBytesHeld) {
+    fs::create_directories(data);
+    write_file(partial_file, body.substr(0, 40));
     server->set_rule(kPath, {.etag = "\"B\""});
     DownloadJob j = job();
     j.etag = "\"A\"";
     const Status result = attempt(j);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "resource unavaliable");
-    EXPECT_EQ(events(), std::vector<DownloadProgress>{});
+    EXPECT_EQ(events(), std::vector{ev(100, 40, Paused, false, true)});
+    EXPECT_EQ(read_file(partial_file), body.substr(0, 40));
     EXPECT_EQ(j.etag, "\"A\"");
     EXPECT_EQ(j.total, 100u);
     EXPECT_EQ(server->requests_for(kPath).at(0).header("If-Range"), "\"A\"");
@@ -653,7 +733,10 @@ TEST_F(RunDownload, NoTagNoIfRange) {
     EXPECT_EQ(server->requests_for(kPath).at(1).header("If-Range"), std::nullopt);
 }
 
-TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
+// An attempt that gets no answer carrying the package, or one whose head does not read, pauses
+// with the bytes held: one click makes the next attempt. A refused answer's head changes nothing
+// of the job.
+TEST_F(RunDownload, AnAttemptWithoutAUsableAnswerPausesWithTheBytesHeld) {
     // Its head is the answer at once; the body that never comes is not waited for.
     server->set_rule("/no-place", {.status = 302, .stall_body = true});
     struct Case {
@@ -680,6 +763,7 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
          {.status = 302, .extra_headers = {{"Location", "/no-place"}}},
          "302"},
         {"500", {.status = 500}, "500"},
+        {"503", {.status = 503}, "503"},
         {"no size in Content-Range",
          {.extra_headers = {{"Content-Range", "bytes 0-9/*"}}, .ignore_range = true},
          nullptr},
@@ -730,8 +814,12 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         {"no answer", {.no_answer = true}, nullptr, scaled(std::chrono::milliseconds(500))},
     };
     for (const auto& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(partial_file, body.substr(0, 40));
         server->set_rule(kPath, c.rule);
         DownloadJob j = job();
+        j.total = 100;  // what an earlier attempt learnt
         DownloadOptions limited = options();
         limited.answer_timeout = c.answer_limit;
         const Status result = attempt(j, limited);
@@ -739,9 +827,52 @@ TEST_F(RunDownload, AnswersThatEndTheAttemptWithoutAnEvent) {
         if (c.error != nullptr) {
             EXPECT_EQ(result.error().message, c.error) << c.what;
         }
-        EXPECT_EQ(app->take(), std::vector<DownloadProgress>{}) << c.what;
+        EXPECT_EQ(app->take(), std::vector{ev(100, 40, Paused, false, true)}) << c.what;
+        EXPECT_EQ(read_file(partial_file), body.substr(0, 40)) << c.what;
+        EXPECT_EQ(j.total, 100u) << c.what;
+        EXPECT_EQ(j.progress->get(), 40u) << c.what;
         EXPECT_FALSE(fs::exists(final_file)) << c.what;
     }
+}
+
+// A refused answer tells about an error page: its entity tag, sent back as If-Range, would make
+// the package's own answer look like a changed package, and its length is no package size.
+TEST_F(RunDownload, ARefusedAnswersHeadDoesNotSpoilTheNextAttempt) {
+    fs::create_directories(data);
+    write_file(partial_file, body.substr(0, 40));
+    server->set_rule(kPath, {.status = 503, .body = "down for maintenance", .etag = "\"page\""});
+    DownloadJob j = job();
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events(), std::vector{ev(0, 40, Paused, false, true)});
+    EXPECT_EQ(j.etag, "");
+    EXPECT_EQ(j.total, 0u);
+
+    server->clear_rules();
+    EXPECT_TRUE(attempt(j));
+    const auto requests = server->requests_for(kPath);
+    EXPECT_EQ(requests.back().header("Range"), "bytes=40-");
+    EXPECT_EQ(requests.back().header("If-Range"), std::nullopt);
+    EXPECT_EQ(read_file(final_file), body);
+}
+
+// Resume clicked while the server is down: the row pauses again, and once the server is back one
+// click goes on from the bytes held.
+TEST_F(RunDownload, AServerThatIsDownPausesAndTheNextAttemptGoesOn) {
+    fs::create_directories(data);
+    write_file(partial_file, body.substr(0, 40));
+    DownloadJob j = job();
+    const std::uint16_t port = server->port();
+    server.reset();
+    EXPECT_FALSE(attempt(j));
+    EXPECT_EQ(events(), std::vector{ev(0, 40, Paused, false, true)});
+    EXPECT_EQ(read_file(partial_file), body.substr(0, 40));
+
+    auto back = UpdateServer::start({.root = root.path(), .port = port});
+    ASSERT_TRUE(back) << back.error().message;
+    server = std::move(*back);
+    EXPECT_TRUE(attempt(j));
+    EXPECT_EQ(last_range(), "bytes=40-");
+    EXPECT_EQ(read_file(final_file), body);
 }
 
 TEST_F(RunDownload, RedirectsAreFollowedWithRangeAndIfRange) {
@@ -777,7 +908,7 @@ TEST_F(RunDownload, RedirectsAreFollowedWithRangeAndIfRange) {
     server->set_rule(kPath, {.status = 302, .extra_headers = {{"Location", "/hop/9"}}});
     DownloadJob again = job();
     EXPECT_FALSE(attempt(again));
-    EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
+    EXPECT_EQ(app->take(), std::vector{ev(0, 100, Paused, false, true)});
     EXPECT_EQ((*cdn)->requests_for("/cdn/p.zip").size(), 1u);
 }
 
@@ -793,7 +924,7 @@ TEST_F(RunDownload, TheSizeIsReadAfterTheLastSlash) {
         (void)attempt(j);
         const auto seen = app->take();
         if (size == 0) {
-            EXPECT_TRUE(seen.empty()) << value;
+            EXPECT_EQ(seen, std::vector{ev(0, 0, Paused, false, true)}) << value;
             continue;
         }
         EXPECT_EQ(j.total, size) << value;
@@ -803,23 +934,27 @@ TEST_F(RunDownload, TheSizeIsReadAfterTheLastSlash) {
     }
 }
 
-TEST_F(RunDownload, AStalledBodyEndsAfterTheLastChunk) {
+TEST_F(RunDownload, AStalledBodyPausesAfterTheLastChunk) {
     server->set_rule(kPath, {.stall_body = true});
     DownloadJob j = job();
     // The head may take its time on a loaded machine; the stall is what the limit is about.
     DownloadOptions limited = options();
     limited.read_timeout = scaled(std::chrono::milliseconds(300));
     EXPECT_FALSE(attempt(j, limited));
-    EXPECT_EQ(events(), std::vector{ev(100, 0, Downloading)});
+    EXPECT_EQ(events(), (std::vector{ev(100, 0, Downloading), ev(100, 0, Paused, false, true)}));
     EXPECT_TRUE(fs::exists(partial_file));
 }
 
+// The connection cut in the middle of the body: the row offers to go on, and one click finishes
+// the package from the bytes held.
 TEST_F(RunDownload, ADroppedConnectionKeepsTheBytesForTheNextAttempt) {
     server->set_rule(kPath, {.drop_after = 50});
     DownloadJob j = job();
     EXPECT_FALSE(attempt(j));
     const auto seen = events();
-    EXPECT_EQ(seen.back(), ev(100, 50, Downloading)) << describe(seen);
+    ASSERT_GE(seen.size(), 2u) << describe(seen);
+    EXPECT_EQ(seen[seen.size() - 2], ev(100, 50, Downloading)) << describe(seen);
+    EXPECT_EQ(seen.back(), ev(100, 50, Paused, false, true)) << describe(seen);
     EXPECT_EQ(fs::file_size(partial_file), 50u);
     server->clear_rules();
     EXPECT_TRUE(attempt(j));
@@ -839,23 +974,23 @@ TEST_F(RunDownload, AStalePartialFileIsStartedAnew) {
     EXPECT_EQ(read_file(final_file), body);
 }
 
-TEST_F(RunDownload, AUrlWithoutFileNameDoesNothing) {
+TEST_F(RunDownload, AUrlWithoutFileNameSendsNothingAndPauses) {
     for (const char* path : {"/pkg/..", "/pkg/../", "/pkg/..\\."}) {
         DownloadJob j = job(path);
         EXPECT_FALSE(attempt(j)) << path;
+        EXPECT_EQ(app->take(), std::vector{ev(0, 0, Paused, false, true)}) << path;
     }
     EXPECT_TRUE(server->requests().empty());
-    EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
     EXPECT_FALSE(fs::exists(data));
 }
 
-TEST_F(RunDownload, AnUnwritableDataFolderEndsAfterTheAnswer) {
+TEST_F(RunDownload, AnUnwritableDataFolderPausesAfterTheAnswer) {
     write_file(tmp / "blocker", "x");
     DownloadJob j = job();
     DownloadOptions blocked = options();
     blocked.data_folder = tmp / "blocker/data";
     EXPECT_FALSE(attempt(j, blocked));
-    EXPECT_EQ(app->take(), std::vector<DownloadProgress>{});
+    EXPECT_EQ(app->take(), std::vector{ev(100, 0, Paused, false, true)});
     EXPECT_EQ(server->requests_for(kPath).size(), 1u);
 }
 

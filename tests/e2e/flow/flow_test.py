@@ -2,7 +2,7 @@
 """The whole update flow in telvo's real window: telvo under PVUService.exe in the sandbox,
 on a private Xvfb display with openbox, clicked through with the pointer as a user would.
 
-    flow_test.py --telvo BIN --server BIN --launcher BIN --case install|retry [--keep DIR]
+    flow_test.py --telvo BIN --server BIN --launcher BIN --case install|retry|resume [--keep DIR]
 
 Exit 0 when the case passes, 1 on a failure, 77 (skipped) without root, namespaces or the X
 tools. Screenshots and logs of a failed run stay in the printed folder (or --keep DIR).

@@ -92,19 +92,20 @@ class TelvoWindow:
         x, y, w, h = box
         return round(x + w / 2), round(y + h / 2)
 
-    def click(self, point, effect, what, timeout=30):
+    def click(self, point, effect, what, timeout=30, times=1):
         """Clicks at `point` once the window takes input (still mapped where it was, active)
         and waits for the click's `effect` (a probe, see wait_for); returns what it returned.
-        When the effect is missing, the failure says what was on screen."""
+        `times` 2 is a double click. When the effect is missing, the failure says what was on
+        screen."""
         self._wait_for_input()
-        self.display.click(*point)
+        self.display.click(*point, times=times)
         try:
             return wait_for(effect, timeout, what)
         except Failure as missing:
             raise Failure(f"{missing} after the click at {point}\n{self.describe()}") from None
 
-    def click_button(self, row, effect, what, timeout=30):
-        return self.click(self._centre(self.button_box(row)), effect, what, timeout)
+    def click_button(self, row, effect, what, timeout=30, times=1):
+        return self.click(self._centre(self.button_box(row)), effect, what, timeout, times)
 
     def click_close(self, effect, what, timeout=30):
         # The close icon: the last 16 px icon of the title bar, with 8 px padding each side.

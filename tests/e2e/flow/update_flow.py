@@ -7,19 +7,29 @@ Shared by the whole-program test (flow_test.py) and the demo (demo.py); `say` na
                                                  # companion: download, pause, resume, upgrade
     companion_retry(rig, display, shots, say)    # a killed web process: the page comes back;
                                                  # a corrupted download shows 重试, then recovers
+    resume_after_failures(rig, display, shots, say)  # a cut connection, a server that is down,
+                                                 # a double click on the percentage, a refusal:
+                                                 # each leaves a play button that leads on
 """
 import os
 import signal
 
 from telvo_window import TelvoWindow
 from update_rig import COMPANION_INSTALLER, COMPANION_RECORD, DATA_FOLDER, OFFERED_COMPANION
-from waiting import Failure, expect, wait_for
+from waiting import Failure, expect, scaled, wait_for
 
 # Slow enough to pause mid-way even on a busy two-core machine under ASan, where a screenshot
 # takes seconds: 1 MiB in 4 KiB pieces, about 80 s. The rest after the pause comes at once.
 SLOW = {"chunk_bytes": 4096, "chunk_delay_ms": 300}
 ROW = "companion"
 FIRMWARE = "firmware"
+# Pieces at least as large as the download's write buffer (8 KiB) reach the partial file as
+# they arrive, so its size tells which pieces came.
+PIECE = 16384
+# Between two pieces of a slowed resume: room to see a piece arrive and double-click while the
+# body waits for the next one, also on a busy machine. Scaled for a sanitizer build it stays
+# under the download's 30 s read timeout, which would end the attempt by itself.
+PIECE_WAIT_S = 5
 # The notice's confirm button once enabled: the danger colour hsl(339, 90%, 51%), opaque.
 CONFIRM_ENABLED = (242, 18, 96)
 
@@ -206,4 +216,130 @@ def companion_retry(rig, display, shots, say=print):
     say("the window closed and telvo exited with code 0; nothing was installed")
 
 
-CASES = {"install": upgrade_both_rows, "retry": companion_retry}
+
+
+def _expect_play(window, row, after, guard=None):
+    """Waits for the row's play triangle; when it does not come, says what the window shows."""
+    try:
+        return window.wait_steady(row, "icon", guard=guard)
+    except Failure as missing:
+        raise Failure(f"{after}: {missing}\n{window.describe()}") from None
+
+
+def _requested(rig, path, after):
+    """A probe for the requests for `path` after the first `after` of them."""
+    return lambda: rig.requests_for(path)[after:]
+
+
+def resume_after_failures(rig, display, shots, say=print):
+    """Downloads that end without finishing, as a user meets them: every one leaves the play
+    triangle, and one click on it goes on from the bytes held."""
+    package = rig.companion
+    partial = package.name + ".unconfirmed"
+    cut = len(package.data) // 2 // PIECE * PIECE
+    rig.set_rules({package.path: {"chunk_bytes": PIECE, "chunk_delay_ms": 20,
+                                  "drop_after": cut}})
+    window = open_window(rig, display, shots, say)
+    offer = wait_offer(rig, window, say)
+
+    say(f"the server will cut the connection after {cut} of {len(package.data)} bytes; "
+        "click 下载 on the companion row")
+    first = window.click_button(ROW, _requested(rig, package.path, 0),
+                                f"the request for {package.path}")[0]
+    expect(header(first, "Range") == "bytes=0-", f"first request's Range: {header(first, 'Range')}")
+    _expect_play(window, ROW, "the connection was cut in the middle of the body")
+    expect(rig.file_size(partial) == cut,
+           f"{partial} holds {rig.file_size(partial)} bytes, the server sent {cut}")
+    window.shot("cut")
+    say(f"the row shows the play triangle; {partial} holds the {cut} bytes sent before the cut")
+
+    say("the update server goes away (killed); click the play button")
+    rig.stop_server()
+    fails = rig.tcp_attempt_fails()
+    window.click_button(ROW, lambda: rig.tcp_attempt_fails() > fails,
+                        "telvo's connection to the update server to be refused")
+    _expect_play(window, ROW, "the connection to the update server was refused")
+    expect(rig.file_size(partial) == cut,
+           f"{partial} holds {rig.file_size(partial)} bytes after the refused connection")
+    window.shot("server-down")
+    say("the connection was refused; the row shows the play triangle again")
+
+    wait = scaled(PIECE_WAIT_S)
+    rig.set_rules({package.path: {"chunk_bytes": PIECE, "chunk_delay_ms": round(wait * 1000)}})
+    rig.start_server()
+    say(f"the update server is back, sending a piece every {wait:g} s; click the play button")
+    asked = len(rig.requests_for(package.path))
+    resumed = window.click_button(ROW, _requested(rig, package.path, asked),
+                                  "the resumed request")[0]
+    expect(header(resumed, "Range") == f"bytes={cut}-",
+           f"resumed with Range {header(resumed, 'Range')}, held {cut}")
+    window.wait_steady(ROW, "label")
+    window.shot("resumed-slowly")
+    before = rig.file_size(partial)
+    grown = wait_for(lambda: (size := rig.file_size(partial) or 0) > before and size,
+                     2 * PIECE_WAIT_S + 30, "a piece of the resumed body in the partial file")
+
+    def not_finished():
+        if rig.file_size(package.name) is not None:
+            raise Failure("the download finished: the double click did not pause it")
+    say(f"a piece came ({grown} bytes held); double-click the percentage while the body waits "
+        "for the next one")
+    window.click_button(ROW, lambda: (rig.file_size(partial) or 0) > grown,
+                        "the next piece of the body", PIECE_WAIT_S + 30, times=2)
+    _expect_play(window, ROW, "the double click on the percentage", guard=not_finished)
+    held = rig.file_size(partial)
+    expect(grown < held < len(package.data),
+           f"paused with {held} of {len(package.data)} bytes, {grown} before the next piece")
+    expect(len(rig.requests_for(package.path)) == asked + 1,
+           "a request followed the double click: its second click resumed the download")
+    window.shot("double-click-paused")
+    say(f"the download paused once, after the next piece, with {held} bytes held")
+
+    rig.set_rules({})
+    say("the server sends at full speed again; click the play button once")
+    last = window.click_button(ROW, _requested(rig, package.path, asked + 1),
+                               "the resumed request")[0]
+    expect(header(last, "Range") == f"bytes={held}-",
+           f"resumed with Range {header(last, 'Range')}, held {held}")
+    try:
+        _expect_verified(rig, package)
+    except Failure as missing:
+        raise Failure(f"one click on play: {missing}\n{window.describe()}") from None
+    expect(window.wait_steady(ROW, "label") != offer,
+           "the companion button still shows 下载")
+    window.shot("verified")
+    say(f"the package passed its SHA-256 check: {DATA_FOLDER}/{package.name}; the row offers 升级")
+
+    firmware = rig.firmware
+    rig.set_rules({firmware.path: {"status": 503}})
+    firmware_offer = window.wait_steady(FIRMWARE, "label")
+    say("the server answers the firmware package with 503; click 下载 on the BIOS row")
+    refused = window.click_button(FIRMWARE, _requested(rig, firmware.path, 0),
+                                  f"the request for {firmware.path}")[0]
+    expect(header(refused, "Range") == "bytes=0-",
+           f"first firmware request's Range: {header(refused, 'Range')}")
+    _expect_play(window, FIRMWARE, "the server refused the firmware package")
+    window.shot("firmware-refused")
+    say("the row shows the play triangle")
+
+    rig.set_rules({})
+    say("the server serves the package again; click the play button once")
+    again = window.click_button(FIRMWARE, _requested(rig, firmware.path, 1),
+                                "the second firmware request")[0]
+    expect(header(again, "Range") == "bytes=0-",
+           f"the firmware download did not start from byte 0: Range {header(again, 'Range')}")
+    _expect_verified(rig, firmware)
+    expect(window.wait_steady(FIRMWARE, "label") != firmware_offer,
+           "the BIOS button still shows 下载")
+    window.shot("firmware-verified")
+    say(f"the firmware package passed its SHA-256 check: {DATA_FOLDER}/{firmware.name}")
+
+    say("click the close icon in the title bar")
+    window.click_close(lambda: not rig.running(), "telvo to end")
+    code = rig.wait_exit(30)
+    expect(code == 0, f"telvo exited with {code}; stderr: {rig.output()[1]!r}")
+    expect(rig.installer_lines() == [], "an installer ran although nobody asked for the upgrade")
+    say("the window closed and telvo exited with code 0; nothing was installed")
+
+
+CASES = {"install": upgrade_both_rows, "retry": companion_retry, "resume": resume_after_failures}

@@ -7,6 +7,7 @@ companion 1.02.3.5 and firmware N.1.07ABC06 with real packages.
     rig.start_window(display_name)         # PVUService.exe -> telvo in the sandbox
     rig.data_file("brindlehub_1.02.3.5.zip")   # the sandbox's data folder, seen from outside
     rig.requests_for(rig.companion.path)   # what the server was asked
+    rig.stop_server(); rig.start_server()  # the server goes away and comes back
     rig.wait_exit(20)
 
 The packages' installers are harmless shell scripts that append one line to a marker file
@@ -24,7 +25,7 @@ import sys
 import zipfile
 from dataclasses import dataclass
 
-from waiting import Failure, scaled, wait_for
+from waiting import Failure, expect, scaled, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 E2E = os.path.dirname(HERE)
@@ -34,6 +35,7 @@ import sandbox  # noqa: E402
 from sys_tree import write_sys_tree  # noqa: E402
 
 DATA_FOLDER = sandbox.DATA_FOLDER
+SERVER_PORT = sandbox.SERVER_PORT
 FIRMWARE_GUID = "0A1B2C3D-1111-2222-3333-444455556666"
 INSTALLED_BIOS = "N.1.07ABC05"
 OFFERED_BIOS = "N.1.07ABC06"
@@ -113,6 +115,7 @@ class UpdateRig:
             "bios_checksum": self.firmware.sha256}).encode())
         self.set_rules({})
         self.proc = None
+        self._server = None
 
     # ---- server side ---------------------------------------------------------------------
 
@@ -142,6 +145,61 @@ class UpdateRig:
 
     def requests_for(self, path):
         return [r for r in self.requests() if r["path"] == path]
+
+    def _listening(self):
+        """Whether a socket in the sandbox listens on the update server's port."""
+        port = f":{SERVER_PORT:04X}"
+        for table in ("tcp", "tcp6"):
+            try:
+                with open(f"/proc/{self.telvo_pid()}/net/{table}") as f:
+                    sockets = [line.split() for line in f.readlines()[1:]]
+            except OSError:
+                continue
+            # 0A: LISTEN
+            if any(s[1].endswith(port) and s[3] == "0A" for s in sockets):
+                return True
+        return False
+
+    def stop_server(self):
+        """Kills the update server in the sandbox, as a crash or a power cut would end it,
+        and waits until nothing listens on its port."""
+        # The kernel keeps 15 characters of a command name.
+        name = os.path.basename(self.bins.server)[:15]
+        servers = [pid for pid, comm in self._processes() if comm == name]
+        if self._server is not None and self._server.poll() is None:
+            servers.append(self._server.pid)
+        expect(servers, "no update server runs in the sandbox")
+        for pid in servers:
+            os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: not self._listening(), 30, "the update server's port to close")
+
+    def start_server(self):
+        """Starts the update server again in the sandbox's network namespace, with the same
+        files, script and request log; waits until it listens. stop() ends it."""
+        out = os.path.join(self.dir, "server.out")
+        with open(out, "w") as f:
+            self._server = subprocess.Popen(
+                ["nsenter", f"--target={self.telvo_pid()}", "--net", "--", self.bins.server,
+                 "--root", self.root, "--port", str(SERVER_PORT), "--script", self.script,
+                 "--log", self.log],
+                stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                start_new_session=True)
+
+        def listening():
+            with open(out) as f:
+                said = f.read()
+            if self._server.poll() is not None:
+                raise Failure(f"the update server ended with {self._server.returncode}: "
+                              f"{said!r}")
+            return said.startswith("listening on") and self._listening()
+        wait_for(listening, 30, "the update server to listen again in the sandbox")
+
+    def tcp_attempt_fails(self):
+        """The sandbox's count of connections that failed while being set up (a refused
+        connect counts), from the TCP counters of its network namespace."""
+        with open(f"/proc/{self.telvo_pid()}/net/snmp") as f:
+            names, values = [line.split() for line in f if line.startswith("Tcp:")][:2]
+        return int(values[names.index("AttemptFails")])
 
     # ---- telvo ---------------------------------------------------------------------------
 
@@ -174,7 +232,7 @@ class UpdateRig:
             self._sandbox_argv(env, [self.bins.launcher, self.bins.telvo]),
             stdout=self._out, stderr=self._err, stdin=subprocess.DEVNULL,
             start_new_session=True)
-        self._root = None
+        self._pid = None
 
     def running(self):
         return self.proc is not None and self.proc.poll() is None
@@ -191,6 +249,9 @@ class UpdateRig:
         if self.running():
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait()
+        if self._server is not None and self._server.poll() is None:
+            self._server.kill()
+            self._server.wait()
         for f in (getattr(self, "_out", None), getattr(self, "_err", None)):
             if f:
                 f.close()
@@ -231,13 +292,16 @@ class UpdateRig:
         return (f"  telvo {running}; web processes: {self.web_processes() or 'none'}\n"
                 f"  telvo stderr (end): {err[-1500:]!r}")
 
+    def telvo_pid(self):
+        """telvo's process id, seen from outside; waits for telvo to have started."""
+        if self._pid is None:
+            self._pid = wait_for(self._telvo_pid, 30, "telvo to start in the sandbox")
+        return self._pid
+
     def data_folder(self):
         """The sandbox's private data folder, reached through telvo's view of the file
         system (/proc/<pid>/root); waits for telvo to have started."""
-        if self._root is None:
-            pid = wait_for(self._telvo_pid, 30, "telvo to start in the sandbox")
-            self._root = f"/proc/{pid}/root"
-        return self._root + DATA_FOLDER
+        return f"/proc/{self.telvo_pid()}/root{DATA_FOLDER}"
 
     def data_file(self, name):
         return os.path.join(self.data_folder(), name)

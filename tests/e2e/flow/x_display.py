@@ -197,12 +197,14 @@ class XDisplay:
             return f"the window is not active (active: {self.active_window()})"
         return None
 
-    def click(self, x, y):
+    def click(self, x, y, times=1):
         """Moves the pointer there and presses the left button, as a hand on a mouse would
-        (not a synthetic event sent to one window, which GTK ignores)."""
+        (not a synthetic event sent to one window, which GTK ignores); `times` presses 80 ms
+        apart make a double click."""
         # One xdotool call keeps the motion before the press. (--sync would wait for a motion
         # that never comes when the pointer already rests there, e.g. a second click.)
-        done = self._run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        repeat = ["--repeat", str(times), "--delay", "80"] if times > 1 else []
+        done = self._run("xdotool", "mousemove", str(x), str(y), "click", *repeat, "1")
         if done.returncode != 0:
             raise Failure(f"xdotool click at ({x}, {y}): {done.stderr.strip()}")
 

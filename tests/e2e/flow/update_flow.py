@@ -216,8 +216,6 @@ def companion_retry(rig, display, shots, say=print):
     say("the window closed and telvo exited with code 0; nothing was installed")
 
 
-
-
 def _expect_play(window, row, after, guard=None):
     """Waits for the row's play triangle; when it does not come, says what the window shows."""
     try:

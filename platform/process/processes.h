@@ -63,15 +63,18 @@ class Processes {
     virtual std::optional<std::string> own_image_name() = 0;
 
     // Runs `program` (looked up on PATH like a shell does) with `args`, standard input at end of
-    // file, and waits for it. Returns everything it wrote to standard output; what it writes to
+    // file and no other descriptor of this process (any library's open connections included),
+    // and waits for it. Returns everything it wrote to standard output; what it writes to
     // standard error is read and dropped, and its exit code is not looked at. Fails when the
-    // program cannot be started or its output cannot be read.
+    // program cannot be started (also when this process's other descriptors cannot be closed
+    // for it) or its output cannot be read.
     virtual Result<std::string> run_captured(const std::string& program,
                                              const std::vector<std::string>& args) = 0;
 
     // Marks `path` executable for its owner, then starts it with `args` in a session of its own,
-    // inheriting the standard handles and the working folder, without waiting for it and
-    // without leaving a zombie behind. Fails when the file cannot be marked or started.
+    // inheriting the standard handles and the working folder but no other descriptor of this
+    // process (any library's open connections included), without waiting for it and without
+    // leaving a zombie behind. Fails when the file cannot be marked or started.
     virtual Status start_detached(const std::filesystem::path& path,
                                   const std::vector<std::string>& args) = 0;
 

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/unique_fd.h"
+#include "platform/process/close_on_exec.h"
 #include "platform/process/processes.h"
 
 extern char** environ;
@@ -22,6 +23,9 @@ extern char** environ;
 namespace telvo::process {
 
 namespace {
+
+// A started program gets the standard descriptors and nothing of ours above them.
+constexpr int kFirstNotInherited = STDERR_FILENO + 1;
 
 Error os_error(const std::string& what, int err) { return Error{what + ": " + std::strerror(err)}; }
 
@@ -180,6 +184,13 @@ class LinuxProcesses final : public Processes {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, out->write.get(), 1);
         posix_spawn_file_actions_adddup2(&actions, err->write.get(), 2);
+        // The child closes the rest with close_range, or one by one from /proc/self/fd where
+        // the kernel lacks that call; when neither works, the program is not started.
+        if (const int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions, kFirstNotInherited);
+            rc != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return os_error("cannot start " + program, rc);
+        }
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         set_clean_signals(attr);
@@ -214,6 +225,7 @@ class LinuxProcesses final : public Processes {
         auto argv = make_argv(program, args);
         sigset_t none;
         sigemptyset(&none);
+        const int limit = descriptor_limit();
 
         // Double fork: the intermediate child is reaped at once, the grandchild is adopted by
         // init and never becomes our zombie. Only async-signal-safe calls after fork.
@@ -228,6 +240,8 @@ class LinuxProcesses final : public Processes {
                 ::_exit(0);
             }
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            // Marked rather than closed: the report pipe must stay usable until exec.
+            mark_close_on_exec_from(kFirstNotInherited, limit);
             ::execv(program.c_str(), argv.data());
             int e = errno;
             (void)!::write(report->write.get(), &e, sizeof e);

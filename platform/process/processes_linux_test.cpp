@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -18,7 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "platform/process/processes.h"
+#include "tests/descriptor_list/descriptor_listing.h"
 #include "tests/fixtures/fixture_tree.h"
 #include "tests/fixtures/may_skip.h"
 
@@ -93,6 +98,40 @@ TEST_F(ProcessesTest, StartDetachedReportsFailures) {
                "\x7f"
                "ELFgarbage");
     EXPECT_FALSE(procs->start_detached(tree.path("notaprogram.exe"), {}).ok());
+}
+
+TEST_F(ProcessesTest, StartedProgramsInheritNothingAboveStandardError) {
+    // Open across exec, as libcurl leaves its sockets.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const UniqueFd held(pair[0]), peer(pair[1]);
+    ASSERT_EQ(::fcntl(held.get(), F_GETFD) & FD_CLOEXEC, 0);
+    const auto lister = testing::list_descriptors_program();
+    const auto list_file = tree.path("descriptors");
+
+    const struct {
+        const char* start;
+        std::function<Result<std::string>()> list;
+        std::vector<int> expected;
+    } starts[] = {
+        {"with captured output",
+         [&] { return procs->run_captured(lister.string(), {}); },
+         {0, 1, 2}},
+        // The standard descriptors are this process's own.
+        {"detached",
+         [&]() -> Result<std::string> {
+             const Status started = procs->start_detached(lister, {list_file.string()});
+             if (!started) return started.error();
+             return testing::wait_for_listing(list_file);
+         },
+         testing::standard_descriptors_open_here()},
+    };
+    for (const auto& s : starts) {
+        const auto listing = s.list();
+        ASSERT_TRUE(listing.ok()) << s.start << ": " << listing.error().message;
+        EXPECT_EQ(testing::listed_numbers(*listing), s.expected) << s.start << ", listed:\n"
+                                                                 << *listing;
+    }
 }
 
 TEST_F(ProcessesTest, OwnAndParentNamesComeFromProc) {

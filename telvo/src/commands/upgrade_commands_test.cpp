@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -14,7 +15,9 @@
 #include "common/unique_fd.h"
 #include "telvo/src/commands/srv_info_cache.h"
 #include "telvo/src/commands/testing/command_fixture.h"
+#include "telvo/src/download/http_stream.h"
 #include "telvo/src/download/sha256_hex.h"
+#include "tests/descriptor_list/descriptor_listing.h"
 #include "tests/fixtures/time_limits.h"
 
 namespace telvo {
@@ -144,6 +147,32 @@ TEST_F(UpgradeCommands, CompanionStartsTheInstallerThePackageBrought) {
     ASSERT_EQ(starts().size(), 1u);
     EXPECT_EQ(starts()[0].program, data_ / "setup/BrindleHub_Setup_1.02.3.5.exe");
     EXPECT_TRUE(starts()[0].args.empty());
+}
+
+TEST_F(UpgradeCommands, TheInstallerGetsNoneOfTheDescriptorsOfADownloadUnderWay) {
+    // The other row's download: its first piece is in, the server holds back the rest.
+    write_file(www_ / "files/other.bin", std::string(64 * 1024, 'x'));
+    server_->set_rule("/files/other.bin", {.chunk_bytes = 1024});
+    server_->gate_body("/files/other.bin");
+    HttpRequest request;
+    request.url = server_->url() + "/files/other.bin";
+    auto download = HttpStream::open(request);
+    ASSERT_TRUE(download.ok()) << download.error().message;
+    std::array<char, 1024> piece;
+    const auto read = (*download)->read(piece);
+    ASSERT_TRUE(read.ok() && *read > 0);
+
+    const fs::path listing_file = temp_ / "descriptors";
+    // The shell holds the script open close-on-exec, so the lister sees what the installer got.
+    bhu_package({{"brindlehub-1.02.3.5.exe", "#!/bin/sh\nexec '" +
+                                                 testing::list_descriptors_program().string() +
+                                                 "' '" + listing_file.string() + "'\n"}});
+    EXPECT_EQ(call("bh_upgrade"), "true");
+    const auto listing = testing::wait_for_listing(listing_file);
+    ASSERT_TRUE(listing.ok()) << listing.error().message;
+    EXPECT_EQ(testing::listed_numbers(*listing), testing::standard_descriptors_open_here())
+        << "the installer holds:\n"
+        << *listing;
 }
 
 TEST_F(UpgradeCommands, AStartThatThrowsStillCountsAsAttempted) {

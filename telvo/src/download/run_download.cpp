@@ -85,8 +85,6 @@ class Attempt {
     std::optional<FileDigest> digest_;
     // Where the answer's bytes start, when it tells.
     std::optional<std::uint64_t> range_first_;
-    // The page has been told how the attempt ended.
-    bool closed_ = false;
 };
 
 Status Attempt::run() {
@@ -95,14 +93,17 @@ Status Attempt::run() {
     // start next takes the file's size for the bytes held.
     digest_.reset();
     file_.close();
-    end_attempt(job_, closed_, stop_);
+    // "Done", a pause and a failed check leave the payload at what they sent; every other end
+    // leaves it at "Downloading".
+    const bool closed =
+        payload_.background == DownloadState::Done || payload_.background == DownloadState::Paused;
+    end_attempt(job_, closed, stop_);
     return outcome;
 }
 
 Status Attempt::attempt() {
     if (job_.done) {
         payload_.background = DownloadState::Done;
-        closed_ = true;
         emit();
         return Status::success();
     }
@@ -247,7 +248,6 @@ Status Attempt::make_landing(std::uint64_t& held) {
 void Attempt::emit_pause() {
     payload_.background = DownloadState::Paused;
     payload_.resumable = true;
-    closed_ = true;
     emit();
 }
 
@@ -268,7 +268,6 @@ Status Attempt::check() {
         }
         job_.done = true;
         payload_.background = DownloadState::Done;
-        closed_ = true;
         emit();
         return Status::success();
     }
@@ -279,7 +278,6 @@ Status Attempt::check() {
     payload_.ongoing = 0;
     payload_.background = DownloadState::Paused;
     payload_.corrupted = true;
-    closed_ = true;
     emit();
     return Error{"corrupted"};
 }

@@ -160,6 +160,16 @@ def upgrade_both_rows(rig, display, shots, say=print):
     say("the window closed by itself half a second later and telvo exited with code 0")
 
 
+def close_without_installing(rig, window, say):
+    """Closes the window with its close icon: telvo ends with 0 and has started no installer."""
+    say("click the close icon in the title bar")
+    window.click_close(lambda: not rig.running(), "telvo to end")
+    code = rig.wait_exit(30)
+    expect(code == 0, f"telvo exited with {code}; stderr: {rig.output()[1]!r}")
+    expect(rig.installer_lines() == [], "an installer ran although nobody asked for the upgrade")
+    say("the window closed and telvo exited with code 0; nothing was installed")
+
+
 def web_process_returns(rig, window, say):
     """Kills the web view's web process: the window must not stay blank. The view loads the
     page again in a new one, and the page, asking the program again, offers the update again."""
@@ -208,12 +218,7 @@ def companion_retry(rig, display, shots, say=print):
     window.wait_steady(ROW, "label")
     window.shot("recovered")
 
-    say("click the close icon in the title bar")
-    window.click_close(lambda: not rig.running(), "telvo to end")
-    code = rig.wait_exit(30)
-    expect(code == 0, f"telvo exited with {code}; stderr: {rig.output()[1]!r}")
-    expect(rig.installer_lines() == [], "an installer ran although nobody asked for the upgrade")
-    say("the window closed and telvo exited with code 0; nothing was installed")
+    close_without_installing(rig, window, say)
 
 
 def _expect_play(window, row, after, guard=None):
@@ -332,12 +337,7 @@ def resume_after_failures(rig, display, shots, say=print):
     window.shot("firmware-verified")
     say(f"the firmware package passed its SHA-256 check: {DATA_FOLDER}/{firmware.name}")
 
-    say("click the close icon in the title bar")
-    window.click_close(lambda: not rig.running(), "telvo to end")
-    code = rig.wait_exit(30)
-    expect(code == 0, f"telvo exited with {code}; stderr: {rig.output()[1]!r}")
-    expect(rig.installer_lines() == [], "an installer ran although nobody asked for the upgrade")
-    say("the window closed and telvo exited with code 0; nothing was installed")
+    close_without_installing(rig, window, say)
 
 
 CASES = {"install": upgrade_both_rows, "retry": companion_retry, "resume": resume_after_failures}
